@@ -1,0 +1,29 @@
+# quillbank_add_test(<name> LABEL <unit|ui|e2e> SOURCES <files...> [LIBRARIES <libs...>] [X11])
+#
+# One GoogleTest program; its main() (tests/support/QtTestMain.cpp) holds a QApplication. unit and ui programs run on Qt's offscreen platform; X11 programs run
+# each test on a private Xvfb server with a window manager, via scripts/with-x.sh.
+function(quillbank_add_test name)
+    cmake_parse_arguments(ARG "X11" "LABEL" "SOURCES;LIBRARIES" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES} "${PROJECT_SOURCE_DIR}/tests/support/QtTestMain.cpp")
+    target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support")
+    target_link_libraries(${name} PRIVATE QuillbankCore GTest::gtest GTest::gmock ${ARG_LIBRARIES})
+    target_compile_definitions(${name} PRIVATE
+        QUILLBANK_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+        QUILLBANK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    if(ARG_X11)
+        # Every test of an X11 program runs under its own X server.
+        set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
+            "${PROJECT_SOURCE_DIR}/scripts/with-x.sh")
+        gtest_discover_tests(${name}
+            DISCOVERY_MODE PRE_TEST
+            TEST_PREFIX "${name}."
+            PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 120 RUN_SERIAL TRUE
+            DISCOVERY_TIMEOUT 60)
+    else()
+        gtest_discover_tests(${name}
+            DISCOVERY_MODE PRE_TEST
+            TEST_PREFIX "${name}."
+            PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 120
+                ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    endif()
+endfunction()

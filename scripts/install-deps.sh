@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what Quillbank needs to build, run and be tested, from Debian's packages.
+# Idempotent: apt-get runs only when a package is missing, and `apt-get update` only then.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake g++ pkg-config qt6-base-dev libsqlite3-dev libssl-dev libicu-dev
+  libx11-dev libxtst-dev libgtest-dev libgmock-dev libbenchmark-dev
+  # run
+  qt6-image-formats-plugins qt6-qpa-plugins
+  # test
+  xvfb xauth xclip xdotool x11-utils openbox trayer sqlite3 imagemagick dbus-x11
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "installing: ${missing[*]}"
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -q
+"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

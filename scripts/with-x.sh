@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Runs one command on a private X server: Xvfb, the openbox window manager (EWMH activation) and
+# fresh XDG folders in a temporary directory, all removed afterwards. The command's exit code is
+# returned. Options before the command: --no-wm (no window manager), --tray (a tray host, trayer).
+set -uo pipefail
+
+wm=1
+tray=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --no-wm) wm=0; shift ;;
+    --tray) tray=1; shift ;;
+    --) shift; break ;;
+    *) break ;;
+  esac
+done
+[ $# -gt 0 ] || { echo "usage: with-x.sh [--no-wm] [--tray] command..." >&2; exit 2; }
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/quillbank-x.XXXXXX")
+pids=()
+cleanup() {
+  for ((i=${#pids[@]}-1; i>=0; i--)); do kill "${pids[$i]}" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 1 200); do
+  [ -s "$tmp/display" ] && break
+  sleep 0.05
+done
+if [ ! -s "$tmp/display" ]; then
+  echo "with-x.sh: Xvfb did not start" >&2
+  cat "$tmp/xvfb.log" >&2
+  exit 1
+fi
+export DISPLAY=":$(tr -d '[:space:]' <"$tmp/display")"
+unset WAYLAND_DISPLAY
+
+export XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data" XDG_CACHE_HOME="$tmp/cache"
+export XDG_STATE_HOME="$tmp/state" XDG_RUNTIME_DIR="$tmp/runtime"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=xcb
+
+if [ "$wm" = 1 ]; then
+  openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
+  pids+=($!)
+  # The window manager is ready once it has announced itself on the root window.
+  for _ in $(seq 1 200); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.05
+  done
+fi
+if [ "$tray" = 1 ]; then
+  trayer --edge top --align right --widthtype request --height 24 >"$tmp/trayer.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 1 200); do
+    xprop -root | grep -q '_NET_SYSTEM_TRAY_S0\|_NET_ACTIVE_WINDOW' && break
+    sleep 0.05
+  done
+fi
+
+"$@"

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+// The text form of a list of files: their paths joined by one NUL character.
+class FilePathCoding final {
+public:
+    FilePathCoding() = delete;
+
+    static QString encode(const QList<QUrl>& urls);
+    // Splits on NUL and drops empty pieces; never fails.
+    static QList<QUrl> decode(const QString& text);
+};
