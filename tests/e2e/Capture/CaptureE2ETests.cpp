@@ -1,0 +1,267 @@
+// The capture and the paste-back on a real X server (Xvfb with openbox): copies made by other X
+// clients land in a real store, and a chosen entry is pasted into another client's text field.
+#include "Capture/ClipboardMonitor.h"
+#include "Capture/PasteboardClassifier.h"
+#include "Paste/PasteService.h"
+#include "Platform/PasteboardType.h"
+#include "Platform/X11/QtPasteboard.h"
+#include "Platform/X11/X11AccessibilityTrust.h"
+#include "Platform/X11/X11Workspace.h"
+#include "Platform/X11/XTestPasteKeystrokeSender.h"
+#include "Storage/FilePathCoding.h"
+#include "TempHistoryStore.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTest>
+#include <QThreadPool>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int timeoutMs = 15000;
+const QString targetIdentifier = "QuillbankPasteTarget";
+
+// A process of ours that prints lines on stdout.
+class Client final {
+public:
+    Client(const QString& program, const QStringList& arguments) {
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
+            m_output += QString::fromUtf8(m_process.readAllStandardOutput());
+        });
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(program, arguments);
+    }
+    ~Client() {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+    bool waitForLine(const QString& line) {
+        return QTest::qWaitFor([&] { return m_output.split('\n').contains(line); }, timeoutMs);
+    }
+
+private:
+    QProcess m_process;
+    QString m_output;
+};
+
+class CaptureE2E : public testing::Test {
+protected:
+    CaptureE2E() {
+        monitor = std::make_unique<ClipboardMonitor>(temp.store, pasteboard, workspace, 0.3);
+        monitor->start();
+        service = std::make_unique<PasteService>(temp.store, monitor.get(), pasteboard, workspace,
+                                                 std::make_shared<XTestPasteKeystrokeSender>(),
+                                                 std::make_shared<X11AccessibilityTrust>());
+    }
+    ~CaptureE2E() override { QThreadPool::globalInstance()->waitForDone(); }
+
+    // Another client (xclip) takes the clipboard with one target; returns once we have seen it.
+    void copy(const QString& target, const QByteArray& bytes) {
+        const QString path = temp.folder.filePath(QString("copy-%1").arg(++m_copies));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        const qint64 before = pasteboard->changeCount();
+        // In the foreground, so that it is a process of ours until another owner replaces it.
+        m_clients.push_back(std::make_unique<Client>(
+            "xclip", QStringList{"-quiet", "-selection", "clipboard", "-t", target, "-i", path}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pasteboard->changeCount() > before; }, timeoutMs));
+    }
+
+    std::optional<ClipboardItem> entryWithHash(const QString& hash) {
+        for (const ClipboardItem& item : temp.store->recentItems()) {
+            if (item.contentHash == hash)
+                return item;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<ClipboardItem> waitForEntry(const QString& hash) {
+        if (!QTest::qWaitFor([&] { return entryWithHash(hash).has_value(); }, timeoutMs))
+            return std::nullopt;
+        return entryWithHash(hash);
+    }
+
+    Client& startTarget() {
+        m_clients.push_back(std::make_unique<Client>(CAPTURE_E2E_HELPER, QStringList{"target"}));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const auto front = workspace->frontmostApplication();
+                return front && front->bundleIdentifier == targetIdentifier;
+            },
+            timeoutMs));
+        return *m_clients.back();
+    }
+
+    // Puts a window of ours in front, as another application would be.
+    void bringOwnWindowToFront(QWidget& window) {
+        window.resize(200, 100);
+        window.show();
+        // Qt asks for the activation once the window is exposed; it must not come later.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, timeoutMs));
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, timeoutMs));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const auto front = workspace->frontmostApplication();
+                return front && front->window == window.winId();
+            },
+            timeoutMs));
+    }
+
+    ClipboardItem storedText(const QString& text) {
+        return temp.store->add(NewClip{ClipboardItemType::text, text, std::nullopt, std::nullopt,
+                                       PasteboardClassifier::sha256Hex(text.toUtf8())},
+                               QDateTime::currentDateTimeUtc());
+    }
+
+    TempHistoryStore temp;
+    std::shared_ptr<QtPasteboard> pasteboard = std::make_shared<QtPasteboard>();
+    std::shared_ptr<X11Workspace> workspace = std::make_shared<X11Workspace>();
+    std::unique_ptr<ClipboardMonitor> monitor;
+    std::unique_ptr<PasteService> service;
+
+private:
+    int m_copies = 0;
+    std::vector<std::unique_ptr<Client>> m_clients;
+};
+
+QByteArray pngBytes() {
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(CaptureE2E, EachKindCopiedByAnotherClientIsRecorded) {
+    startTarget();
+    const QString fileA = temp.folder.filePath("a.txt");
+    const QString fileB = temp.folder.filePath("b c.txt");
+    const QByteArray uriList = QUrl::fromLocalFile(fileA).toEncoded() + "\r\n" +
+                               QUrl::fromLocalFile(fileB).toEncoded() + "\r\n";
+    const QString fileText =
+        FilePathCoding::encode({QUrl::fromLocalFile(fileA), QUrl::fromLocalFile(fileB)});
+    const QByteArray text = QString("olá, café ✓\n").toUtf8();
+    const QByteArray rtf = "{\\rtf1\\ansi Hello world}";
+    const QByteArray png = pngBytes();
+    const QByteArray tiff = QByteArray("II*\0\x08\0\0\0tiff", 12);
+    const QByteArray pdf = "%PDF-1.4\n1 0 obj << >> endobj\ntrailer << >>\n%%EOF\n";
+
+    struct Case {
+        QString target;
+        QByteArray bytes;
+        ClipboardItemType type;
+        std::optional<QString> text;
+        bool hasBlob;
+        QByteArray hashInput;
+    };
+    const std::vector<Case> cases = {
+        {"UTF8_STRING", text, ClipboardItemType::text, QString::fromUtf8(text), false, text},
+        {"text/rtf", rtf, ClipboardItemType::rtf, "Hello world", true, rtf},
+        {"image/png", png, ClipboardItemType::image, std::nullopt, true, png},
+        {"image/tiff", tiff, ClipboardItemType::image, std::nullopt, true, tiff},
+        {"application/pdf", pdf, ClipboardItemType::pdf, std::nullopt, true, pdf},
+        {"text/uri-list", uriList, ClipboardItemType::file, fileText, false, fileText.toUtf8()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        copy(c.target, c.bytes);
+        const auto item = waitForEntry(PasteboardClassifier::sha256Hex(c.hashInput));
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->type, c.type);
+        EXPECT_EQ(item->textContent, c.text);
+        EXPECT_EQ(item->sourceApp, targetIdentifier);
+        EXPECT_EQ(item->sizeBytes, c.hasBlob ? c.bytes.size() : c.hashInput.size());
+        EXPECT_EQ(temp.store->blobData(*item),
+                  c.hasBlob ? std::optional<QByteArray>(c.bytes) : std::nullopt);
+    }
+    EXPECT_EQ(temp.store->recentItems().size(), qsizetype(cases.size()));
+}
+
+TEST_F(CaptureE2E, PasswordMarkedSecretIsNeverStored) {
+    const qint64 before = pasteboard->changeCount();
+    Client owner(CAPTURE_E2E_HELPER, {"secret", "hunter2"});
+    ASSERT_TRUE(owner.waitForLine("OWNED"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pasteboard->changeCount() > before; }, timeoutMs));
+    ASSERT_EQ(pasteboard->string(), QString("hunter2"));
+
+    monitor->captureNow();
+    copy("UTF8_STRING", "after the password");
+    ASSERT_TRUE(waitForEntry(PasteboardClassifier::sha256Hex("after the password")));
+
+    const QList<ClipboardItem> items = temp.store->recentItems();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].textContent, QString("after the password"));
+}
+
+TEST_F(CaptureE2E, OwnWriteRaisesTheCountOnceAndReachesOtherClients) {
+    const qint64 before = pasteboard->changeCount();
+    pasteboard->clearContents();
+    pasteboard->setData("{\\rtf1 ours}", PasteboardType::rtf);
+    pasteboard->setString("ours");
+    EXPECT_EQ(pasteboard->changeCount(), before + 1);
+
+    // What another client reads is what we wrote after the clear.
+    QProcess reader;
+    reader.start("xclip", {"-o", "-selection", "clipboard", "-t", "text/rtf"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, timeoutMs));
+    EXPECT_EQ(reader.readAllStandardOutput(), QByteArray("{\\rtf1 ours}"));
+    reader.start("xclip", {"-o", "-selection", "clipboard"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, timeoutMs));
+    EXPECT_EQ(reader.readAllStandardOutput(), QByteArray("ours"));
+
+    // No late notification of our own write raises the count again.
+    QTest::qWait(1000);
+    EXPECT_EQ(pasteboard->changeCount(), before + 1);
+}
+
+TEST_F(CaptureE2E, PasteReachesTheApplicationThatWasInFrontAndIsNotRecordedAgain) {
+    Client& target = startTarget();
+    const RunningApplication previousApp = *workspace->frontmostApplication();
+    QWidget panel;
+    bringOwnWindowToFront(panel);
+    const ClipboardItem item = storedText("from the history");
+
+    ASSERT_EQ(service->paste(item, previousApp), PasteService::Outcome::pasted);
+
+    EXPECT_TRUE(target.waitForLine("TEXT:from the history"));
+    EXPECT_EQ(workspace->frontmostApplication()->window, previousApp.window);
+    monitor->captureNow();
+    const QList<ClipboardItem> items = temp.store->recentItems();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].createdAt, item.createdAt);
+    EXPECT_TRUE(items[0].lastUsedAt.has_value());
+
+    // The next copy elsewhere is recorded as usual.
+    copy("UTF8_STRING", "copied after the paste");
+    EXPECT_TRUE(waitForEntry(PasteboardClassifier::sha256Hex("copied after the paste")));
+}
+
+TEST_F(CaptureE2E, PasteArrivesAsPlainCtrlVWhileShiftIsStillHeld) {
+    Client& target = startTarget();
+    const RunningApplication previousApp = *workspace->frontmostApplication();
+    const QByteArray rtf = "{\\rtf1\\ansi {\\b Bold} text}";
+    const ClipboardItem item =
+        temp.store->add(NewClip{ClipboardItemType::rtf, QString("Bold text"), rtf, std::nullopt,
+                                PasteboardClassifier::sha256Hex(rtf)},
+                        QDateTime::currentDateTimeUtc());
+    // Shift+Return chose the entry, and Shift is not up yet.
+    ASSERT_EQ(QProcess::execute("xdotool", {"keydown", "shift"}), 0);
+
+    ASSERT_EQ(service->paste(item, previousApp), PasteService::Outcome::pasted);
+
+    EXPECT_TRUE(target.waitForLine("TEXT:Bold text"));
+    QProcess::execute("xdotool", {"keyup", "shift"});
+}
