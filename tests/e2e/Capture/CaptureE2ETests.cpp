@@ -31,6 +31,7 @@ TEST_F(CaptureE2E, EachKindCopiedByAnotherClientIsRecorded) {
         FilePathCoding::encode({QUrl::fromLocalFile(fileA), QUrl::fromLocalFile(fileB)});
     const QByteArray text = QString("olá, café ✓\n").toUtf8();
     const QByteArray rtf = "{\\rtf1\\ansi Hello world}";
+    const QByteArray otherRtf = "{\\rtf1\\ansi Other name}";
     const QByteArray png = pngBytes();
     const QByteArray tiff = QByteArray("II*\0\x08\0\0\0tiff", 12);
     const QByteArray pdf = "%PDF-1.4\n1 0 obj << >> endobj\ntrailer << >>\n%%EOF\n";
@@ -45,7 +46,10 @@ TEST_F(CaptureE2E, EachKindCopiedByAnotherClientIsRecorded) {
     };
     const std::vector<Case> cases = {
         {"UTF8_STRING", text, ClipboardItemType::text, QString::fromUtf8(text), false, text},
+        {"text/plain;charset=utf-8", "named by MIME type", ClipboardItemType::text,
+         "named by MIME type", false, "named by MIME type"},
         {"text/rtf", rtf, ClipboardItemType::rtf, "Hello world", true, rtf},
+        {"application/rtf", otherRtf, ClipboardItemType::rtf, "Other name", true, otherRtf},
         {"image/png", png, ClipboardItemType::image, std::nullopt, true, png},
         {"image/tiff", tiff, ClipboardItemType::image, std::nullopt, true, tiff},
         {"application/pdf", pdf, ClipboardItemType::pdf, std::nullopt, true, pdf},
