@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Storage/BlobStore.h"
+#include "Storage/DatabaseManager.h"
 #include "Storage/HistoryStore.h"
 
 #include <QTemporaryDir>
