@@ -180,19 +180,12 @@ void RtfPlainTextReader::readControl() {
 }
 
 void RtfPlainTextReader::readControlWord() {
-    const char* const nameStart = m_pos;
-    while (m_pos < m_end && isLetter(*m_pos))
-        ++m_pos;
-    const std::string_view name(nameStart, m_pos - nameStart);
-    bool hasParameter = false;
-    const int parameter = readParameter(hasParameter);
-    if (m_pos < m_end && *m_pos == ' ')
-        ++m_pos;
+    const WordToken token = readWordToken();
     const RtfWord word =
-        name.size() <= longestControlWord ? RtfControlWords::lookup(name) : RtfWord{};
+        token.name.size() <= longestControlWord ? RtfControlWords::lookup(token.name) : RtfWord{};
     if (word.kind == RtfWordKind::Binary) {
         // The data is never text; as a whole it stands for one fallback character.
-        skipBinary(hasParameter ? parameter : 0);
+        skipBinary(token.hasParameter ? token.parameter : 0);
         consumeFallback();
         return;
     }
@@ -205,16 +198,22 @@ void RtfPlainTextReader::readControlWord() {
     }
     if (consumeFallback())
         return;
-    applyWord(word, parameter);
+    applyWord(word, token.parameter);
 }
 
-int RtfPlainTextReader::readParameter(bool& hasParameter) {
+RtfPlainTextReader::WordToken RtfPlainTextReader::readWordToken() {
+    WordToken token;
+    const char* const nameStart = m_pos;
+    while (m_pos < m_end && isLetter(*m_pos))
+        ++m_pos;
+    token.name = std::string_view(nameStart, m_pos - nameStart);
+
     bool negative = false;
     if (m_pos + 1 < m_end && *m_pos == '-' && isDigit(m_pos[1])) {
         negative = true;
         ++m_pos;
     }
-    hasParameter = m_pos < m_end && isDigit(*m_pos);
+    token.hasParameter = m_pos < m_end && isDigit(*m_pos);
     qint64 value = 0;
     constexpr qint64 limit = std::numeric_limits<int>::max();
     for (; m_pos < m_end && isDigit(*m_pos); ++m_pos) {
@@ -222,7 +221,12 @@ int RtfPlainTextReader::readParameter(bool& hasParameter) {
             value = value * 10 + (*m_pos - '0');
     }
     value = std::min(value, limit);
-    return static_cast<int>(negative ? -value : value);
+    token.parameter = static_cast<int>(negative ? -value : value);
+
+    // One space ends a control word and belongs to it.
+    if (m_pos < m_end && *m_pos == ' ')
+        ++m_pos;
+    return token;
 }
 
 void RtfPlainTextReader::applyWord(const RtfWord& word, int parameter) {
@@ -335,16 +339,9 @@ void RtfPlainTextReader::skipGroupBytes() {
                 continue;
             }
             // Binary data may hold anything, braces too.
-            const char* const nameStart = m_pos;
-            while (m_pos < m_end && isLetter(*m_pos))
-                ++m_pos;
-            const std::string_view name(nameStart, m_pos - nameStart);
-            bool hasParameter = false;
-            const int parameter = readParameter(hasParameter);
-            if (m_pos < m_end && *m_pos == ' ')
-                ++m_pos;
-            if (name == "bin" && hasParameter)
-                skipBinary(parameter);
+            const WordToken token = readWordToken();
+            if (token.name == "bin" && token.hasParameter)
+                skipBinary(token.parameter);
         }
     }
 }

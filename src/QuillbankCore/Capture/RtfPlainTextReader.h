@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 struct RtfWord;
@@ -56,6 +57,12 @@ private:
 
     enum class Outcome { Reading, Finished, Failed };
 
+    struct WordToken {
+        std::string_view name;
+        bool hasParameter = false;
+        int parameter = 0; // 0 when absent
+    };
+
     explicit RtfPlainTextReader(const QByteArray& rtf);
 
     std::optional<QString> read();
@@ -65,7 +72,7 @@ private:
     void applyWord(const RtfWord& word, int parameter);
     void skipGroupBytes();
     void skipBinary(qint64 length);
-    int readParameter(bool& hasParameter);
+    WordToken readWordToken();
 
     void openGroup();
     void closeGroup();
