@@ -29,9 +29,10 @@ public:
 
     // An instance over the bundle folder at `resourceBundlePath`; `systemLanguages` are the
     // desktop's preferred languages as BCP 47 tags, most preferred first.
-    explicit LocalizationManager(const QString& resourceBundlePath,
-                                 const QStringList& systemLanguages = QLocale::system().uiLanguages(),
-                                 QObject* parent = nullptr);
+    explicit LocalizationManager(
+        const QString& resourceBundlePath,
+        const QStringList& systemLanguages = QLocale::system().uiLanguages(),
+        QObject* parent = nullptr);
 
     AppLanguage language() const { return m_language; }
     // Switches the texts to `language`, also when it is the current one, then emits

@@ -84,7 +84,8 @@ TEST(JsonFileUserDefaults, UnreadableFileReadsEmptyAndIsKeptAsideAtTheFirstWrite
         SCOPED_TRACE(name);
         QTemporaryDir dir;
         const QString path = dir.filePath("preferences.json");
-        const QByteArray original = QByteArray(name) == "empty" ? QByteArray() : readAll(fixture(name));
+        const QByteArray original =
+            QByteArray(name) == "empty" ? QByteArray() : readAll(fixture(name));
         writeAll(path, original);
 
         JsonFileUserDefaults defaults(path);
@@ -120,14 +121,19 @@ TEST(JsonFileUserDefaults, NullAndUnwritableLocationsDoNotBreakReads) {
 
 TEST(UserDefaults, BooleanAndStringReadsByStoredType) {
     InMemoryUserDefaults defaults(QVariantMap{
-        {"true", true},          {"false", false},         {"one", qint64(1)},
-        {"zero", qint64(0)},     {"half", 0.5},            {"yes", QStringLiteral("YES")},
-        {"no", QStringLiteral("no")}, {"textOne", QStringLiteral("1")},
+        {"true", true},
+        {"false", false},
+        {"one", qint64(1)},
+        {"zero", qint64(0)},
+        {"half", 0.5},
+        {"yes", QStringLiteral("YES")},
+        {"no", QStringLiteral("no")},
+        {"textOne", QStringLiteral("1")},
         {"list", QVariantList{1}},
     });
     const QList<QPair<const char*, bool>> booleans = {
-        {"true", true},  {"false", false}, {"one", true},      {"zero", false}, {"half", true},
-        {"yes", true},   {"no", false},    {"textOne", true},  {"list", false}, {"absent", false}};
+        {"true", true}, {"false", false}, {"one", true},     {"zero", false}, {"half", true},
+        {"yes", true},  {"no", false},    {"textOne", true}, {"list", false}, {"absent", false}};
     for (const auto& [key, expected] : booleans)
         EXPECT_EQ(defaults.boolean(key), expected) << key;
 

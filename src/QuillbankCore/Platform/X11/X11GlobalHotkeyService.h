@@ -12,7 +12,8 @@ struct _XDisplay;
 // X connection so that the presses arrive among Qt's events, where a native event filter takes
 // them on the main thread. The combination is grabbed with Caps Lock and Num Lock in every state,
 // so the hot key works whatever the lock keys are.
-class X11GlobalHotkeyService final : public GlobalHotkeyService, private QAbstractNativeEventFilter {
+class X11GlobalHotkeyService final : public GlobalHotkeyService,
+                                     private QAbstractNativeEventFilter {
 public:
     X11GlobalHotkeyService() = default;
     ~X11GlobalHotkeyService() override;
