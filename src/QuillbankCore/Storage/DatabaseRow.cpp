@@ -1,0 +1,105 @@
+#include "DatabaseRow.h"
+
+#include "DatabaseDate.h"
+#include "RowDecodingError.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+RowDecodingError nullValue(const char* column) {
+    return RowDecodingError(QString::fromUtf8(column), QStringLiteral("unexpected NULL"));
+}
+
+} // namespace
+
+DatabaseRow::DatabaseRow(sqlite3_stmt* statement)
+    : m_statement(statement) {}
+
+int DatabaseRow::index(const char* column) const {
+    if (m_names.empty()) {
+        const int count = sqlite3_column_count(m_statement);
+        m_names.reserve(count);
+        for (int i = 0; i < count; ++i)
+            m_names.emplace_back(sqlite3_column_name(m_statement, i));
+    }
+    for (size_t i = 0; i < m_names.size(); ++i) {
+        if (m_names[i] == column)
+            return int(i);
+    }
+    throw RowDecodingError(QString::fromUtf8(column), QStringLiteral("no such column"));
+}
+
+bool DatabaseRow::isNull(const char* column) const {
+    return sqlite3_column_type(m_statement, index(column)) == SQLITE_NULL;
+}
+
+QString DatabaseRow::textAt(int i) const {
+    // Texts may hold NUL characters (file lists), so the length is taken from SQLite.
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, i));
+    return QString::fromUtf8(bytes, sqlite3_column_bytes(m_statement, i));
+}
+
+QString DatabaseRow::text(const char* column) const {
+    std::optional<QString> value = optionalText(column);
+    if (!value)
+        throw nullValue(column);
+    return *std::move(value);
+}
+
+std::optional<QString> DatabaseRow::optionalText(const char* column) const {
+    const int i = index(column);
+    if (sqlite3_column_type(m_statement, i) == SQLITE_NULL)
+        return std::nullopt;
+    return textAt(i);
+}
+
+qint64 DatabaseRow::int64(const char* column) const {
+    const std::optional<qint64> value = optionalInt64(column);
+    if (!value)
+        throw nullValue(column);
+    return *value;
+}
+
+std::optional<qint64> DatabaseRow::optionalInt64(const char* column) const {
+    const int i = index(column);
+    if (sqlite3_column_type(m_statement, i) == SQLITE_NULL)
+        return std::nullopt;
+    return sqlite3_column_int64(m_statement, i);
+}
+
+std::optional<QDateTime> DatabaseRow::dateAt(int i, const char* column) const {
+    std::optional<QDateTime> date;
+    switch (sqlite3_column_type(m_statement, i)) {
+    case SQLITE_NULL:
+        return std::nullopt;
+    case SQLITE_INTEGER:
+        date = DatabaseDate::fromSeconds(qint64(sqlite3_column_int64(m_statement, i)));
+        break;
+    case SQLITE_FLOAT:
+        date = DatabaseDate::fromSeconds(sqlite3_column_double(m_statement, i));
+        break;
+    case SQLITE_TEXT:
+        date = DatabaseDate::fromText(
+            QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, i)),
+                           sqlite3_column_bytes(m_statement, i)));
+        break;
+    default:
+        // The program never stores a date as a BLOB.
+        break;
+    }
+    if (!date)
+        throw RowDecodingError(QString::fromUtf8(column), QStringLiteral("not a date"));
+    return date;
+}
+
+QDateTime DatabaseRow::date(const char* column) const {
+    std::optional<QDateTime> value = dateAt(index(column), column);
+    if (!value)
+        throw nullValue(column);
+    return *std::move(value);
+}
+
+std::optional<QDateTime> DatabaseRow::optionalDate(const char* column) const {
+    return dateAt(index(column), column);
+}
