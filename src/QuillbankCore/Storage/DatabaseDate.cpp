@@ -60,10 +60,53 @@ private:
     qsizetype m_pos = 0;
 };
 
-std::optional<QDateTime> fromMilliseconds(double milliseconds) {
-    if (!std::isfinite(milliseconds) || std::fabs(milliseconds) > maxSeconds * 1000)
+// Days from 1970-01-01 to the given day of the proleptic Gregorian calendar.
+qint64 daysFromCivil(qint64 year, unsigned month, unsigned day) {
+    year -= month <= 2;
+    const qint64 era = (year >= 0 ? year : year - 399) / 400;
+    const unsigned yearOfEra = unsigned(year - era * 400);
+    const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + qint64(dayOfEra) - 719468;
+}
+
+qint64 utcMilliseconds(int year, int month, int day, qint64 secondsOfDay, int milliseconds) {
+    const qint64 seconds =
+        daysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + secondsOfDay;
+    return seconds * 1000 + milliseconds;
+}
+
+std::optional<QDateTime> toDate(std::optional<qint64> milliseconds) {
+    if (!milliseconds)
         return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(milliseconds)), Qt::UTC);
+    return QDateTime::fromMSecsSinceEpoch(*milliseconds, Qt::UTC);
+}
+
+// `Count` decimal digits; clears `ok` when one of them is not a digit.
+template <int Count> int decimal(const char* text, bool& ok) {
+    int value = 0;
+    for (int i = 0; i < Count; ++i) {
+        const unsigned digit = unsigned(text[i] - '0');
+        ok &= digit <= 9;
+        value = value * 10 + int(digit);
+    }
+    return value;
+}
+
+// The form the program writes, "yyyy-MM-dd HH:mm:ss.SSS", read without the general scanner: the
+// trim reads the dates of every row.
+std::optional<qint64> storedForm(QByteArrayView text) {
+    const char* c = text.data();
+    if (text.size() != 23 || c[4] != '-' || c[7] != '-' || c[10] != ' ' || c[13] != ':' ||
+        c[16] != ':' || c[19] != '.')
+        return std::nullopt;
+    bool ok = true;
+    const int year = decimal<4>(c, ok), month = decimal<2>(c + 5, ok), day = decimal<2>(c + 8, ok);
+    const int hour = decimal<2>(c + 11, ok), minute = decimal<2>(c + 14, ok);
+    const int second = decimal<2>(c + 17, ok), milliseconds = decimal<3>(c + 20, ok);
+    if (!ok || !QDate::isValid(year, month, day) || hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    return utcMilliseconds(year, month, day, hour * 3600 + minute * 60 + second, milliseconds);
 }
 
 } // namespace
@@ -73,6 +116,9 @@ QString DatabaseDate::toText(const QDateTime& date) {
         throw std::invalid_argument("an invalid date cannot be stored");
     const QDateTime utc = date.toUTC();
     const QDate day = utc.date();
+    // The text form has room for four digits of year.
+    if (day.year() < 1 || day.year() > 9999)
+        throw std::invalid_argument("a date outside the years 1 to 9999 cannot be stored");
     const QTime time = utc.time();
     char buffer[40];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%03d", day.year(),
@@ -80,15 +126,16 @@ QString DatabaseDate::toText(const QDateTime& date) {
     return QString::fromLatin1(buffer);
 }
 
-std::optional<QDateTime> DatabaseDate::fromText(QByteArrayView text) {
+std::optional<qint64> DatabaseDate::millisecondsFromText(QByteArrayView text) {
+    if (const std::optional<qint64> stored = storedForm(text))
+        return stored;
     Scanner scan(text);
     int year, month, day;
     if (!scan.digits(4, year) || !scan.accept('-') || !scan.digits(2, month) || !scan.accept('-') ||
         !scan.digits(2, day) || !QDate::isValid(year, month, day))
         return std::nullopt;
-    const QDate date(year, month, day);
     if (scan.atEnd())
-        return QDateTime(date, QTime(0, 0), Qt::UTC);
+        return utcMilliseconds(year, month, day, 0, 0);
 
     if (!scan.accept(' ') && !scan.accept('T'))
         return std::nullopt;
@@ -116,16 +163,31 @@ std::optional<QDateTime> DatabaseDate::fromText(QByteArrayView text) {
     if (!scan.atEnd())
         return std::nullopt;
     // The text gives the local time at the offset; UTC lies the offset before it.
-    return QDateTime(date, QTime(hour, minute, second, milliseconds), Qt::UTC)
-        .addSecs(-offsetSeconds);
+    return utcMilliseconds(year, month, day, hour * 3600 + minute * 60 + second - offsetSeconds,
+                           milliseconds);
+}
+
+std::optional<qint64> DatabaseDate::millisecondsFromSeconds(double seconds) {
+    const double milliseconds = seconds * 1000;
+    if (!std::isfinite(milliseconds) || std::fabs(milliseconds) > maxSeconds * 1000)
+        return std::nullopt;
+    return qint64(std::llround(milliseconds));
+}
+
+std::optional<qint64> DatabaseDate::millisecondsFromSeconds(qint64 seconds) {
+    if (seconds > qint64(maxSeconds) || seconds < -qint64(maxSeconds))
+        return std::nullopt;
+    return seconds * 1000;
+}
+
+std::optional<QDateTime> DatabaseDate::fromText(QByteArrayView text) {
+    return toDate(millisecondsFromText(text));
 }
 
 std::optional<QDateTime> DatabaseDate::fromSeconds(double seconds) {
-    return fromMilliseconds(seconds * 1000);
+    return toDate(millisecondsFromSeconds(seconds));
 }
 
 std::optional<QDateTime> DatabaseDate::fromSeconds(qint64 seconds) {
-    if (seconds > qint64(maxSeconds) || seconds < -qint64(maxSeconds))
-        return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(seconds * 1000, Qt::UTC);
+    return toDate(millisecondsFromSeconds(seconds));
 }

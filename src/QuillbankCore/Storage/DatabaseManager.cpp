@@ -33,6 +33,9 @@ std::unique_ptr<DatabaseConnection> openConnection(const QString& path) {
     connection->setConfigOption(SQLITE_DBCONFIG_DQS_DDL, 0);
     connection->setConfigOption(SQLITE_DBCONFIG_DQS_DML, 0);
     connection->execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+    // The trim after every capture reads a column of every row; with SQLite's default cache
+    // (2 MiB) a history of a few thousand entries is read from the file each time.
+    connection->execute(QStringLiteral("PRAGMA cache_size = -16384"));
     // Opening does not read the file; this does, and fails on a file that is not a database.
     Statement validation(connection->handle(),
                          QStringLiteral("SELECT * FROM sqlite_master LIMIT 1"), false);

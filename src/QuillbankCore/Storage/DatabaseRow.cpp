@@ -17,6 +17,11 @@ DatabaseRow::DatabaseRow(sqlite3_stmt* statement)
     : m_statement(statement) {}
 
 int DatabaseRow::index(const char* column) const {
+    // Callers pass the same literal for every row: a pointer match skips the name comparison.
+    for (const auto& [name, i] : m_resolved) {
+        if (name == column)
+            return i;
+    }
     if (m_names.empty()) {
         const int count = sqlite3_column_count(m_statement);
         m_names.reserve(count);
@@ -24,8 +29,10 @@ int DatabaseRow::index(const char* column) const {
             m_names.emplace_back(sqlite3_column_name(m_statement, i));
     }
     for (size_t i = 0; i < m_names.size(); ++i) {
-        if (m_names[i] == column)
+        if (m_names[i] == column) {
+            m_resolved.emplace_back(column, int(i));
             return int(i);
+        }
     }
     throw RowDecodingError(QString::fromUtf8(column), QStringLiteral("no such column"));
 }
@@ -34,10 +41,20 @@ bool DatabaseRow::isNull(const char* column) const {
     return sqlite3_column_type(m_statement, index(column)) == SQLITE_NULL;
 }
 
-QString DatabaseRow::textAt(int i) const {
+QByteArrayView DatabaseRow::utf8At(int i) const {
     // Texts may hold NUL characters (file lists), so the length is taken from SQLite.
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, i));
-    return QString::fromUtf8(bytes, sqlite3_column_bytes(m_statement, i));
+    return QByteArrayView(bytes, sqlite3_column_bytes(m_statement, i));
+}
+
+std::optional<QByteArrayView> DatabaseRow::optionalUtf8(const char* column) const {
+    const int i = index(column);
+    // A NULL value is the only one without text (barring a failed allocation, which SQLite then
+    // reports at the next step).
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, i));
+    if (!bytes)
+        return std::nullopt;
+    return QByteArrayView(bytes, sqlite3_column_bytes(m_statement, i));
 }
 
 QString DatabaseRow::text(const char* column) const {
@@ -48,10 +65,10 @@ QString DatabaseRow::text(const char* column) const {
 }
 
 std::optional<QString> DatabaseRow::optionalText(const char* column) const {
-    const int i = index(column);
-    if (sqlite3_column_type(m_statement, i) == SQLITE_NULL)
+    const std::optional<QByteArrayView> utf8 = optionalUtf8(column);
+    if (!utf8)
         return std::nullopt;
-    return textAt(i);
+    return QString::fromUtf8(*utf8);
 }
 
 qint64 DatabaseRow::int64(const char* column) const {
@@ -68,38 +85,48 @@ std::optional<qint64> DatabaseRow::optionalInt64(const char* column) const {
     return sqlite3_column_int64(m_statement, i);
 }
 
-std::optional<QDateTime> DatabaseRow::dateAt(int i, const char* column) const {
-    std::optional<QDateTime> date;
+std::optional<qint64> DatabaseRow::millisecondsAt(int i, const char* column) const {
+    std::optional<qint64> milliseconds;
     switch (sqlite3_column_type(m_statement, i)) {
     case SQLITE_NULL:
         return std::nullopt;
     case SQLITE_INTEGER:
-        date = DatabaseDate::fromSeconds(qint64(sqlite3_column_int64(m_statement, i)));
+        milliseconds =
+            DatabaseDate::millisecondsFromSeconds(qint64(sqlite3_column_int64(m_statement, i)));
         break;
     case SQLITE_FLOAT:
-        date = DatabaseDate::fromSeconds(sqlite3_column_double(m_statement, i));
+        milliseconds = DatabaseDate::millisecondsFromSeconds(sqlite3_column_double(m_statement, i));
         break;
     case SQLITE_TEXT:
-        date = DatabaseDate::fromText(
-            QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, i)),
-                           sqlite3_column_bytes(m_statement, i)));
+        milliseconds = DatabaseDate::millisecondsFromText(utf8At(i));
         break;
     default:
         // The program never stores a date as a BLOB.
         break;
     }
-    if (!date)
+    if (!milliseconds)
         throw RowDecodingError(QString::fromUtf8(column), QStringLiteral("not a date"));
-    return date;
+    return milliseconds;
+}
+
+qint64 DatabaseRow::dateMilliseconds(const char* column) const {
+    const std::optional<qint64> value = optionalDateMilliseconds(column);
+    if (!value)
+        throw nullValue(column);
+    return *value;
+}
+
+std::optional<qint64> DatabaseRow::optionalDateMilliseconds(const char* column) const {
+    return millisecondsAt(index(column), column);
 }
 
 QDateTime DatabaseRow::date(const char* column) const {
-    std::optional<QDateTime> value = dateAt(index(column), column);
-    if (!value)
-        throw nullValue(column);
-    return *std::move(value);
+    return QDateTime::fromMSecsSinceEpoch(dateMilliseconds(column), Qt::UTC);
 }
 
 std::optional<QDateTime> DatabaseRow::optionalDate(const char* column) const {
-    return dateAt(index(column), column);
+    const std::optional<qint64> value = optionalDateMilliseconds(column);
+    if (!value)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(*value, Qt::UTC);
 }

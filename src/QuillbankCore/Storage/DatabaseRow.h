@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -26,12 +28,19 @@ public:
     QDateTime date(const char* column) const;
     std::optional<QDateTime> optionalDate(const char* column) const;
 
+    // Cheaper forms for reading many rows: the text's UTF-8 bytes, valid only until the row moves
+    // on, and dates as milliseconds since 1970 UTC.
+    std::optional<QByteArrayView> optionalUtf8(const char* column) const;
+    qint64 dateMilliseconds(const char* column) const;
+    std::optional<qint64> optionalDateMilliseconds(const char* column) const;
+
 private:
     int index(const char* column) const;
-    QString textAt(int index) const;
-    std::optional<QDateTime> dateAt(int index, const char* column) const;
+    QByteArrayView utf8At(int index) const;
+    std::optional<qint64> millisecondsAt(int index, const char* column) const;
 
     sqlite3_stmt* m_statement;
     // Filled on first use, once the statement has produced its first row.
     mutable std::vector<QByteArray> m_names;
+    mutable std::vector<std::pair<const char*, int>> m_resolved;
 };

@@ -7,6 +7,8 @@
 #include "DatabaseManager.h"
 #include "DatabaseRow.h"
 #include "PrivateFolder.h"
+#include "PruningCandidates.h"
+#include "RowDecodingError.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,12 +18,6 @@
 #include <vector>
 
 namespace {
-
-struct PruningCandidate {
-    QString id;
-    std::optional<QString> path;
-    QDateTime recency;
-};
 
 QString newUuidText() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
@@ -101,38 +97,36 @@ ClipboardItem HistoryStore::insert(DatabaseConnection& connection, const NewClip
 }
 
 void HistoryStore::enforceLimit(qint64 limit) {
+    // A limit below zero keeps nothing, like zero.
+    const qint64 keep = std::max<qint64>(limit, 0);
     const std::vector<QString> doomedFiles =
         m_db->dbQueue().write([&](DatabaseConnection& connection) {
             std::vector<QString> files;
             const qint64 count = ClipboardItemRecord::count(connection);
-            // A limit below zero keeps nothing, like zero.
-            if (std::max<qint64>(limit, 0) >= count)
+            if (keep >= count)
                 return files;
-            const qint64 overflow = count - std::max<qint64>(limit, 0);
 
-            std::vector<PruningCandidate> candidates;
-            candidates.reserve(size_t(count));
+            PruningCandidates candidates{size_t(count)};
             connection.query(
                 QStringLiteral("SELECT id, contentPath, createdAt, lastUsedAt FROM clipboardItem"),
                 {}, [&](const DatabaseRow& row) {
-                    PruningCandidate candidate{row.text("id"), row.optionalText("contentPath"),
-                                               row.date("createdAt")};
-                    const std::optional<QDateTime> lastUsedAt = row.optionalDate("lastUsedAt");
-                    if (lastUsedAt && *lastUsedAt >= candidate.recency)
-                        candidate.recency = *lastUsedAt;
-                    candidates.push_back(std::move(candidate));
+                    qint64 recency = row.dateMilliseconds("createdAt");
+                    if (const std::optional<qint64> lastUsedAt =
+                            row.optionalDateMilliseconds("lastUsedAt"))
+                        recency = std::max(recency, *lastUsedAt);
+                    const std::optional<QByteArrayView> id = row.optionalUtf8("id");
+                    if (!id)
+                        throw RowDecodingError(QStringLiteral("id"),
+                                               QStringLiteral("unexpected NULL"));
+                    candidates.add(*id, row.optionalUtf8("contentPath"), recency);
                 });
-            // Equal recencies keep the order the rows came in.
-            std::stable_sort(candidates.begin(), candidates.end(),
-                             [](const PruningCandidate& a, const PruningCandidate& b) {
-                                 return a.recency < b.recency;
-                             });
-            const size_t doomed = std::min(size_t(overflow), candidates.size());
+            const size_t doomed = std::min(size_t(count - keep), candidates.size());
+            candidates.moveOldestToFront(doomed);
             for (size_t i = 0; i < doomed; ++i) {
-                if (candidates[i].path)
-                    files.push_back(*candidates[i].path);
+                if (std::optional<QString> path = candidates.path(i))
+                    files.push_back(*std::move(path));
                 connection.execute(QStringLiteral("DELETE FROM clipboardItem WHERE id = ?"),
-                                   {candidates[i].id});
+                                   {candidates.id(i)});
             }
             return files;
         });

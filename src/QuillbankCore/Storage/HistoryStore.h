@@ -18,7 +18,8 @@ class DatabaseManager;
 
 // The clipboard history: entries in the database, their bytes in the blob folder. Safe to use from
 // several threads: the database queue runs one operation at a time. Every throwing operation
-// throws a std::exception: DatabaseError, RowDecodingError, RecordNotFoundError or FileError.
+// throws a std::exception: DatabaseError, RowDecodingError, RecordNotFoundError, FileError, or
+// std::invalid_argument for a date that cannot be stored.
 class HistoryStore final {
 public:
     // Creates the support folder, opens or creates "quillbank.sqlite" in it, and creates "blobs".

@@ -60,6 +60,7 @@ TEST(DatabaseDate, WritesUtcTextToTheMillisecond) {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     EXPECT_EQ(DatabaseDate::fromText(DatabaseDate::toText(now).toLatin1()), now);
     EXPECT_THROW(DatabaseDate::toText(QDateTime()), std::invalid_argument);
+    EXPECT_THROW(DatabaseDate::toText(utc(10000, 1, 1)), std::invalid_argument);
 }
 
 // What a date column gives for each kind of stored value.

@@ -158,6 +158,13 @@ TEST_F(HistoryStoreTest, AFailingInsertLeavesNoFile) {
     EXPECT_EQ(raw.value("SELECT count(*) FROM clipboardItem"), "0");
 }
 
+TEST_F(HistoryStoreTest, AnAddThatCannotStoreItsDateLeavesNothing) {
+    EXPECT_THROW(m_store->add(bytesClip(ClipboardItemType::pdf, "%PDF"), QDateTime()),
+                 std::invalid_argument);
+    EXPECT_TRUE(blobFiles().isEmpty());
+    EXPECT_TRUE(m_store->recentItems().isEmpty());
+}
+
 TEST_F(HistoryStoreTest, AFailingRefreshLeavesTheRowAndNoNewFile) {
     const QByteArray bytes = "image bytes";
     const ClipboardItem item = m_store->add(bytesClip(ClipboardItemType::image, bytes), at(0));
