@@ -7,8 +7,11 @@
 
 namespace {
 
-RowDecodingError nullValue(const char* column) {
-    return RowDecodingError(QString::fromUtf8(column), QStringLiteral("unexpected NULL"));
+// The value of a column that must not be NULL.
+template <class T> T required(std::optional<T> value, const char* column) {
+    if (!value)
+        throw RowDecodingError(QString::fromUtf8(column), QStringLiteral("unexpected NULL"));
+    return *std::move(value);
 }
 
 } // namespace
@@ -57,11 +60,12 @@ std::optional<QByteArrayView> DatabaseRow::optionalUtf8(const char* column) cons
     return QByteArrayView(bytes, sqlite3_column_bytes(m_statement, i));
 }
 
+QByteArrayView DatabaseRow::utf8(const char* column) const {
+    return required(optionalUtf8(column), column);
+}
+
 QString DatabaseRow::text(const char* column) const {
-    std::optional<QString> value = optionalText(column);
-    if (!value)
-        throw nullValue(column);
-    return *std::move(value);
+    return required(optionalText(column), column);
 }
 
 std::optional<QString> DatabaseRow::optionalText(const char* column) const {
@@ -72,10 +76,7 @@ std::optional<QString> DatabaseRow::optionalText(const char* column) const {
 }
 
 qint64 DatabaseRow::int64(const char* column) const {
-    const std::optional<qint64> value = optionalInt64(column);
-    if (!value)
-        throw nullValue(column);
-    return *value;
+    return required(optionalInt64(column), column);
 }
 
 std::optional<qint64> DatabaseRow::optionalInt64(const char* column) const {
@@ -110,10 +111,7 @@ std::optional<qint64> DatabaseRow::millisecondsAt(int i, const char* column) con
 }
 
 qint64 DatabaseRow::dateMilliseconds(const char* column) const {
-    const std::optional<qint64> value = optionalDateMilliseconds(column);
-    if (!value)
-        throw nullValue(column);
-    return *value;
+    return required(optionalDateMilliseconds(column), column);
 }
 
 std::optional<qint64> DatabaseRow::optionalDateMilliseconds(const char* column) const {

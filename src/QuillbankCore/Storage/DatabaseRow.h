@@ -30,6 +30,7 @@ public:
 
     // Cheaper forms for reading many rows: the text's UTF-8 bytes, valid only until the row moves
     // on, and dates as milliseconds since 1970 UTC.
+    QByteArrayView utf8(const char* column) const;
     std::optional<QByteArrayView> optionalUtf8(const char* column) const;
     qint64 dateMilliseconds(const char* column) const;
     std::optional<qint64> optionalDateMilliseconds(const char* column) const;

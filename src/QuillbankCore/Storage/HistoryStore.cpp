@@ -8,7 +8,6 @@
 #include "DatabaseRow.h"
 #include "PrivateFolder.h"
 #include "PruningCandidates.h"
-#include "RowDecodingError.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -114,11 +113,7 @@ void HistoryStore::enforceLimit(qint64 limit) {
                     if (const std::optional<qint64> lastUsedAt =
                             row.optionalDateMilliseconds("lastUsedAt"))
                         recency = std::max(recency, *lastUsedAt);
-                    const std::optional<QByteArrayView> id = row.optionalUtf8("id");
-                    if (!id)
-                        throw RowDecodingError(QStringLiteral("id"),
-                                               QStringLiteral("unexpected NULL"));
-                    candidates.add(*id, row.optionalUtf8("contentPath"), recency);
+                    candidates.add(row.utf8("id"), row.optionalUtf8("contentPath"), recency);
                 });
             const size_t doomed = std::min(size_t(count - keep), candidates.size());
             candidates.moveOldestToFront(doomed);
