@@ -40,24 +40,28 @@ int DatabaseRow::index(const char* column) const {
     throw RowDecodingError(QString::fromUtf8(column), QStringLiteral("no such column"));
 }
 
-bool DatabaseRow::isNull(const char* column) const {
-    return sqlite3_column_type(m_statement, index(column)) == SQLITE_NULL;
+sqlite3_value* DatabaseRow::valueAt(int i) const {
+    // The connection runs without SQLite's mutex, so a column's value may be read directly
+    // through the sqlite3_value interface: one call into SQLite per column instead of one per
+    // property read, which the trim feels at ten thousand rows.
+    return sqlite3_column_value(m_statement, i);
 }
 
-QByteArrayView DatabaseRow::utf8At(int i) const {
+bool DatabaseRow::isNull(const char* column) const {
+    return sqlite3_value_type(valueAt(index(column))) == SQLITE_NULL;
+}
+
+QByteArrayView DatabaseRow::utf8Of(sqlite3_value* value) {
     // Texts may hold NUL characters (file lists), so the length is taken from SQLite.
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, i));
-    return QByteArrayView(bytes, sqlite3_column_bytes(m_statement, i));
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return QByteArrayView(bytes, sqlite3_value_bytes(value));
 }
 
 std::optional<QByteArrayView> DatabaseRow::optionalUtf8(const char* column) const {
-    const int i = index(column);
-    // A NULL value is the only one without text (barring a failed allocation, which SQLite then
-    // reports at the next step).
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, i));
-    if (!bytes)
+    sqlite3_value* value = valueAt(index(column));
+    if (sqlite3_value_type(value) == SQLITE_NULL)
         return std::nullopt;
-    return QByteArrayView(bytes, sqlite3_column_bytes(m_statement, i));
+    return utf8Of(value);
 }
 
 QByteArrayView DatabaseRow::utf8(const char* column) const {
@@ -80,26 +84,26 @@ qint64 DatabaseRow::int64(const char* column) const {
 }
 
 std::optional<qint64> DatabaseRow::optionalInt64(const char* column) const {
-    const int i = index(column);
-    if (sqlite3_column_type(m_statement, i) == SQLITE_NULL)
+    sqlite3_value* value = valueAt(index(column));
+    if (sqlite3_value_type(value) == SQLITE_NULL)
         return std::nullopt;
-    return sqlite3_column_int64(m_statement, i);
+    return sqlite3_value_int64(value);
 }
 
 std::optional<qint64> DatabaseRow::millisecondsAt(int i, const char* column) const {
+    sqlite3_value* value = valueAt(i);
     std::optional<qint64> milliseconds;
-    switch (sqlite3_column_type(m_statement, i)) {
+    switch (sqlite3_value_type(value)) {
     case SQLITE_NULL:
         return std::nullopt;
     case SQLITE_INTEGER:
-        milliseconds =
-            DatabaseDate::millisecondsFromSeconds(qint64(sqlite3_column_int64(m_statement, i)));
+        milliseconds = DatabaseDate::millisecondsFromSeconds(qint64(sqlite3_value_int64(value)));
         break;
     case SQLITE_FLOAT:
-        milliseconds = DatabaseDate::millisecondsFromSeconds(sqlite3_column_double(m_statement, i));
+        milliseconds = DatabaseDate::millisecondsFromSeconds(sqlite3_value_double(value));
         break;
     case SQLITE_TEXT:
-        milliseconds = DatabaseDate::millisecondsFromText(utf8At(i));
+        milliseconds = DatabaseDate::millisecondsFromText(utf8Of(value));
         break;
     default:
         // The program never stores a date as a BLOB.

@@ -10,6 +10,7 @@
 #include <vector>
 
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 // The current row of a running query, read by column name. Only valid inside the row callback
 // of DatabaseConnection::query(). Reading a required value that is NULL, or a column the query
@@ -37,7 +38,8 @@ public:
 
 private:
     int index(const char* column) const;
-    QByteArrayView utf8At(int index) const;
+    sqlite3_value* valueAt(int index) const;
+    static QByteArrayView utf8Of(sqlite3_value* value);
     std::optional<qint64> millisecondsAt(int index, const char* column) const;
 
     sqlite3_stmt* m_statement;
