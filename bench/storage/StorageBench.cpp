@@ -1,0 +1,307 @@
+// The history store at 10,000 entries, against the floor of one bare INSERT transaction on the same
+// disk with SQLite's defaults. Prints the median of each benchmark and its ratio to the floor.
+//
+// The databases live in a temporary folder under $QUILLBANK_BENCH_DIR (default: the system's
+// temporary folder); point it at the disk you want to measure.
+
+#include "Storage/BlobStore.h"
+#include "Storage/DatabaseDate.h"
+#include "Storage/DatabaseManager.h"
+#include "Storage/HistoryStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+constexpr int storedEntries = 10000;
+
+QDateTime baseTime() {
+    return QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
+}
+
+QString hashFor(char prefix, qint64 number) {
+    return QChar::fromLatin1(prefix) + QString::number(number).rightJustified(63, u'0');
+}
+
+QString textFor(qint64 number) {
+    return QStringLiteral("Copied text number %1, about as long as a sentence someone copies.")
+        .arg(number);
+}
+
+void check(int code, sqlite3* db) {
+    if (code != SQLITE_OK && code != SQLITE_DONE && code != SQLITE_ROW)
+        throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+class RawConnection {
+public:
+    explicit RawConnection(const QString& path) {
+        check(sqlite3_open(path.toUtf8().constData(), &m_db), m_db);
+    }
+    ~RawConnection() { sqlite3_close_v2(m_db); }
+    void exec(const char* sql) { check(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr), m_db); }
+    sqlite3* handle() const { return m_db; }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+// One prepared INSERT of a row like the store's own, nine columns.
+class RowInserter {
+public:
+    explicit RowInserter(sqlite3* db)
+        : m_db(db) {
+        check(sqlite3_prepare_v2(db, "INSERT INTO clipboardItem VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                                 -1, &m_statement, nullptr),
+              db);
+    }
+    ~RowInserter() { sqlite3_finalize(m_statement); }
+
+    void insert(qint64 number, char hashPrefix) {
+        const QByteArray id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toUtf8();
+        const QByteArray text = textFor(number).toUtf8();
+        const QByteArray hash = hashFor(hashPrefix, number).toUtf8();
+        const QByteArray created = DatabaseDate::toText(baseTime().addSecs(number)).toUtf8();
+        sqlite3_bind_text(m_statement, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(m_statement, 2, "text", -1, SQLITE_STATIC);
+        sqlite3_bind_text(m_statement, 3, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_null(m_statement, 4);
+        sqlite3_bind_text(m_statement, 5, hash.constData(), int(hash.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(m_statement, 6, "org.example.editor", -1, SQLITE_STATIC);
+        sqlite3_bind_text(m_statement, 7, created.constData(), int(created.size()),
+                          SQLITE_TRANSIENT);
+        if (number % 7 == 0)
+            sqlite3_bind_text(m_statement, 8, created.constData(), int(created.size()),
+                              SQLITE_TRANSIENT);
+        else
+            sqlite3_bind_null(m_statement, 8);
+        sqlite3_bind_int64(m_statement, 9, text.size());
+        check(sqlite3_step(m_statement), m_db);
+        sqlite3_reset(m_statement);
+    }
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_statement = nullptr;
+};
+
+// A database file made by the program itself and filled with the stored entries, copied afresh
+// for every run.
+class Template {
+public:
+    Template() {
+        if (!m_dir.isValid())
+            throw std::runtime_error("no temporary folder");
+        { DatabaseManager manager(path()); }
+        RawConnection raw(path());
+        raw.exec("BEGIN");
+        RowInserter inserter(raw.handle());
+        for (int i = 0; i < storedEntries; ++i)
+            inserter.insert(i, 'a');
+        raw.exec("COMMIT");
+    }
+    QString path() const { return m_dir.filePath("template.sqlite"); }
+
+    static QString benchFolder() {
+        const QByteArray folder = qgetenv("QUILLBANK_BENCH_DIR");
+        return folder.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(folder);
+    }
+
+private:
+    QTemporaryDir m_dir{benchFolder() + QStringLiteral("/storage_bench-XXXXXX")};
+};
+
+const Template& seeded() {
+    static const Template instance;
+    return instance;
+}
+
+class StoreBench : public benchmark::Fixture {
+public:
+    void SetUp(const benchmark::State&) override {
+        m_dir = std::make_unique<QTemporaryDir>(Template::benchFolder() +
+                                                QStringLiteral("/storage_bench-XXXXXX"));
+        const QString database = m_dir->filePath("quillbank.sqlite");
+        QFile::copy(seeded().path(), database);
+        m_store =
+            std::make_unique<HistoryStore>(std::make_unique<DatabaseManager>(database),
+                                           std::make_unique<BlobStore>(m_dir->filePath("blobs")));
+    }
+    void TearDown(const benchmark::State&) override {
+        m_store.reset();
+        m_dir.reset();
+    }
+
+protected:
+    NewClip newText() {
+        const qint64 number = storedEntries + m_next++;
+        return NewClip{ClipboardItemType::text, textFor(number), std::nullopt,
+                       QStringLiteral("org.example.editor"), hashFor('b', number)};
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<HistoryStore> m_store;
+    qint64 m_next = 0;
+};
+
+BENCHMARK_DEFINE_F(StoreBench, AddNewText)(benchmark::State& state) {
+    for (auto _ : state)
+        m_store->add(newText(), QDateTime::currentDateTimeUtc());
+}
+
+BENCHMARK_DEFINE_F(StoreBench, AddReCopiedText)(benchmark::State& state) {
+    qint64 number = 0;
+    for (auto _ : state) {
+        const qint64 n = (number++ * 7919) % storedEntries;
+        const NewClip clip{ClipboardItemType::text, textFor(n), std::nullopt,
+                           QStringLiteral("org.example.other"), hashFor('a', n)};
+        m_store->add(clip, QDateTime::currentDateTimeUtc());
+    }
+}
+
+BENCHMARK_DEFINE_F(StoreBench, AddAndTrimOneOverTheLimit)(benchmark::State& state) {
+    for (auto _ : state) {
+        m_store->add(newText(), QDateTime::currentDateTimeUtc());
+        m_store->enforceLimit(storedEntries);
+    }
+}
+
+BENCHMARK_DEFINE_F(StoreBench, RecentItems500)(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(m_store->recentItems(500));
+}
+
+// The floor: BEGIN; INSERT; COMMIT on a connection with SQLite's defaults, same schema and size.
+void BareInsertTransaction(benchmark::State& state) {
+    QTemporaryDir dir(Template::benchFolder() + QStringLiteral("/storage_bench-XXXXXX"));
+    const QString database = dir.filePath("floor.sqlite");
+    QFile::copy(seeded().path(), database);
+    RawConnection raw(database);
+    RowInserter inserter(raw.handle());
+    qint64 number = storedEntries;
+    for (auto _ : state) {
+        raw.exec("BEGIN");
+        inserter.insert(number++, 'b');
+        raw.exec("COMMIT");
+    }
+}
+
+// A reference for the trim, not a goal: the add's and the trim's statements on a bare connection
+// with the store's cache size, reading the four columns of every row without decoding them. What
+// the store spends beyond this is its own decoding and bookkeeping.
+void BareInsertThenBareTrim(benchmark::State& state) {
+    QTemporaryDir dir(Template::benchFolder() + QStringLiteral("/storage_bench-XXXXXX"));
+    const QString database = dir.filePath("reference.sqlite");
+    QFile::copy(seeded().path(), database);
+    RawConnection raw(database);
+    raw.exec("PRAGMA cache_size = -16384");
+    RowInserter inserter(raw.handle());
+    sqlite3_stmt* scan = nullptr;
+    sqlite3_stmt* remove = nullptr;
+    check(sqlite3_prepare_v2(raw.handle(),
+                             "SELECT id, contentPath, createdAt, lastUsedAt FROM clipboardItem", -1,
+                             &scan, nullptr),
+          raw.handle());
+    check(sqlite3_prepare_v2(raw.handle(), "DELETE FROM clipboardItem WHERE id = ?", -1, &remove,
+                             nullptr),
+          raw.handle());
+    qint64 number = storedEntries;
+    for (auto _ : state) {
+        raw.exec("BEGIN");
+        inserter.insert(number++, 'b');
+        raw.exec("COMMIT");
+
+        raw.exec("BEGIN IMMEDIATE");
+        raw.exec("SELECT COUNT(*) FROM clipboardItem");
+        QByteArray oldestId;
+        QByteArray oldest = "9999";
+        while (sqlite3_step(scan) == SQLITE_ROW) {
+            sqlite3_column_text(scan, 1);
+            sqlite3_column_text(scan, 3);
+            const char* created = reinterpret_cast<const char*>(sqlite3_column_text(scan, 2));
+            if (qstrcmp(created, oldest.constData()) < 0) {
+                oldest = created;
+                oldestId = reinterpret_cast<const char*>(sqlite3_column_text(scan, 0));
+            }
+        }
+        sqlite3_reset(scan);
+        sqlite3_bind_text(remove, 1, oldestId.constData(), int(oldestId.size()), SQLITE_STATIC);
+        check(sqlite3_step(remove), raw.handle());
+        sqlite3_reset(remove);
+        raw.exec("COMMIT");
+    }
+    sqlite3_finalize(scan);
+    sqlite3_finalize(remove);
+}
+
+void configure(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Unit(benchmark::kMicrosecond)
+        ->UseRealTime() // fsync waits are real time, not CPU time
+        ->MinTime(0.5)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(BareInsertTransaction)->Apply(configure);
+BENCHMARK(BareInsertThenBareTrim)->Apply(configure);
+BENCHMARK_REGISTER_F(StoreBench, AddNewText)->Apply(configure);
+BENCHMARK_REGISTER_F(StoreBench, AddReCopiedText)->Apply(configure);
+BENCHMARK_REGISTER_F(StoreBench, AddAndTrimOneOverTheLimit)->Apply(configure);
+BENCHMARK_REGISTER_F(StoreBench, RecentItems500)->Apply(configure);
+
+// Keeps the medians for the summary.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians.emplace_back(run.run_name.function_name, run.GetAdjustedRealTime());
+        }
+    }
+    std::vector<std::pair<std::string, double>> medians; // microseconds
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Repetitions of the benchmarks are interleaved, so that a slow spell of the disk or the
+    // machine does not fall on one benchmark alone and skew its ratio to the floor.
+    std::vector<char*> arguments(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave);
+    argc = int(arguments.size());
+    argv = arguments.data();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    double floor = 0;
+    for (const auto& [name, micros] : reporter.medians) {
+        if (name == "BareInsertTransaction")
+            floor = micros;
+    }
+    std::printf("\n%-45s %12s %10s\n", "median", "us", "x floor");
+    for (const auto& [name, micros] : reporter.medians) {
+        if (floor > 0)
+            std::printf("%-45s %12.1f %10.2f\n", name.c_str(), micros, micros / floor);
+        else
+            std::printf("%-45s %12.1f %10s\n", name.c_str(), micros, "-");
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Platform/GlobalHotkeyService.h"
+
+#include <QAbstractNativeEventFilter>
+
+#include <optional>
+
+struct _XDisplay;
+
+// The global hot key on X11: a passive key grab on the root window, made on the application's own
+// X connection so that the presses arrive among Qt's events, where a native event filter takes
+// them on the main thread. The combination is grabbed with Caps Lock and Num Lock in every state,
+// so the hot key works whatever the lock keys are.
+class X11GlobalHotkeyService final : public GlobalHotkeyService,
+                                     private QAbstractNativeEventFilter {
+public:
+    X11GlobalHotkeyService() = default;
+    ~X11GlobalHotkeyService() override;
+
+    bool installHandler(std::function<void()> handler) override;
+    void removeHandler() override;
+    bool registerHotkey(const HotkeyCombo& combo) override;
+    void unregisterHotkey() override;
+
+private:
+    struct Grab {
+        int keycode;
+        unsigned int modifiers;
+    };
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    void ungrab(_XDisplay* display, const Grab& grab);
+
+    std::function<void()> m_handler;
+    bool m_filterInstalled = false;
+    std::optional<Grab> m_grab;
+    unsigned long m_rootWindow = 0;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// The folder of blob files: the bytes of entries that have them, one file per entry, each named by
+// a fresh UUID text. A name is only ever one plain file name inside the folder; anything else
+// (a separator, ".", "..") names no file, so that a stored name can never reach outside.
+class BlobStore final {
+public:
+    // Creates the folder (0700) with its missing parents; throws FileError.
+    explicit BlobStore(const QString& directory);
+
+    const QString& directory() const { return m_directory; }
+
+    // Writes the bytes atomically to a new file readable by its owner alone and returns its name.
+    // Throws FileError, leaving no file under that name.
+    QString write(const QByteArray& bytes);
+
+    // Removes the named file; a missing file or a name that is not a plain file name is ignored.
+    void remove(const QString& relativePath) const;
+
+    // The path of the named file (whether or not it exists), or none for a name that is not a
+    // plain file name.
+    std::optional<QString> filePath(const QString& relativePath) const;
+
+    static bool isPlainName(const QString& name);
+
+private:
+    QString m_directory;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ClipboardItem.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class DatabaseConnection;
+class DatabaseRow;
+
+// How a ClipboardItem lives in the table "clipboardItem": the schema, and the row form written by
+// insert and update and read back by the fetches. Every value is bound, never spliced into SQL.
+class ClipboardItemRecord final {
+public:
+    ClipboardItemRecord() = delete;
+
+    static const QString tableName;
+    static const QString createdAtIndexName;
+
+    static QString createTableStatement();
+    static QString createIndexStatement();
+
+    // Writes all nine columns; a second row with the same id or content hash fails the statement.
+    static void insert(DatabaseConnection& connection, const ClipboardItem& item);
+    // Writes every column but the id into the row with the item's id; throws RecordNotFoundError
+    // when there is none.
+    static void update(DatabaseConnection& connection, const ClipboardItem& item);
+
+    // Throws RowDecodingError when the row does not make an entry.
+    static ClipboardItem decode(const DatabaseRow& row);
+
+    static std::optional<ClipboardItem> fetchByContentHash(DatabaseConnection& connection,
+                                                           const QString& contentHash);
+    // Newest createdAt first, at most `limit` rows when given. One row that does not decode makes
+    // the whole fetch throw.
+    static QList<ClipboardItem> fetchNewest(DatabaseConnection& connection,
+                                            std::optional<qint64> limit);
+    static qint64 count(DatabaseConnection& connection);
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "ClipboardItem.h"
+#include "NewClip.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+class BlobStore;
+class DatabaseConnection;
+class DatabaseManager;
+
+// The clipboard history: entries in the database, their bytes in the blob folder. Safe to use from
+// several threads: the database queue runs one operation at a time. Every throwing operation
+// throws a std::exception: DatabaseError, RowDecodingError, RecordNotFoundError, FileError, or
+// std::invalid_argument for a date that cannot be stored.
+class HistoryStore final {
+public:
+    // Creates the support folder, opens or creates "quillbank.sqlite" in it, and creates "blobs".
+    static std::shared_ptr<HistoryStore> makeDefault();
+
+    HistoryStore(std::unique_ptr<DatabaseManager> databaseManager,
+                 std::unique_ptr<BlobStore> blobStore);
+    ~HistoryStore();
+
+    // Stores a new entry, or, when an entry has the clip's content hash, moves that entry to the
+    // top (its createdAt becomes `now`) and gives it a blob file again when its file has gone.
+    ClipboardItem add(const NewClip& clip, const QDateTime& now);
+
+    // Keeps the `limit` entries most recently copied or used, deleting the others with their blob
+    // files. The files go only after the deletion has been committed.
+    void enforceLimit(qint64 limit);
+
+    // Newest createdAt first; at most `limit` entries when given.
+    QList<ClipboardItem> recentItems(std::optional<qint64> limit = std::nullopt);
+
+    // Sets the entry's lastUsedAt; an unknown id changes nothing.
+    void markUsed(const QString& id, const QDateTime& now);
+
+    // The entry's blob file, whether or not it exists; none without a (valid) contentPath.
+    std::optional<QUrl> blobURL(const ClipboardItem& item) const;
+    // The bytes of the entry's blob file; none without one or when it cannot be read.
+    std::optional<QByteArray> blobData(const ClipboardItem& item) const;
+
+private:
+    std::optional<QString> blobPath(const ClipboardItem& item) const;
+    // Both report a blob file they wrote in `written`.
+    ClipboardItem refresh(DatabaseConnection& connection, ClipboardItem entry, const NewClip& clip,
+                          const QDateTime& now, std::optional<QString>& written);
+    ClipboardItem insert(DatabaseConnection& connection, const NewClip& clip, const QDateTime& now,
+                         std::optional<QString>& written);
+
+    std::unique_ptr<DatabaseManager> m_db;
+    std::unique_ptr<BlobStore> m_blobStore;
+};

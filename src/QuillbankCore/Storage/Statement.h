@@ -1,0 +1,41 @@
+#pragma once
+
+#include "DatabaseValue.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class DatabaseRow;
+struct sqlite3;
+struct sqlite3_stmt;
+
+// One prepared statement. Every run binds its positional arguments afresh and leaves the statement
+// reset, so that it holds no lock between runs and can be run again.
+class Statement final {
+public:
+    // Throws DatabaseError when SQLite refuses the text. A persistent statement is one the
+    // connection keeps for reuse.
+    Statement(sqlite3* connection, QString sql, bool persistent);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    const QString& sql() const { return m_sql; }
+
+    // Runs the statement to its end; throws DatabaseError.
+    void execute(const QList<DatabaseValue>& arguments);
+    // Hands every row to onRow; throws DatabaseError, or what onRow throws.
+    void query(const QList<DatabaseValue>& arguments,
+               const std::function<void(const DatabaseRow&)>& onRow);
+
+private:
+    void bind(const QList<DatabaseValue>& arguments);
+    // True while there is a row.
+    bool step(const QList<DatabaseValue>& arguments);
+
+    sqlite3* m_connection;
+    sqlite3_stmt* m_statement = nullptr;
+    QString m_sql;
+};

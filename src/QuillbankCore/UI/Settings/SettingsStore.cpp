@@ -1,0 +1,121 @@
+#include "SettingsStore.h"
+
+#include "UI/Settings/UserDefaults.h"
+
+#include <QVariant>
+
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace {
+
+const QString historyLimitKey = QStringLiteral("historyLimit");
+const QString launchAtLoginKey = QStringLiteral("launchAtLogin");
+const QString languageKey = QStringLiteral("language");
+const QString hotkeyKeyCodeKey = QStringLiteral("hotkeyKeyCode");
+const QString hotkeyModifiersKey = QStringLiteral("hotkeyModifiers");
+const QString hotkeyDisplayKey = QStringLiteral("hotkeyDisplay");
+
+// Command glyph, shift glyph, V.
+const QString defaultHotkeyDisplay = QStringLiteral("\u2318\u21E7V");
+
+qint64 clampedHistoryLimit(qint64 limit) {
+    return std::min(std::max(limit, SettingsStore::minimumHistoryLimit),
+                    SettingsStore::maximumHistoryLimit);
+}
+
+} // namespace
+
+SettingsStore::SettingsStore(std::shared_ptr<UserDefaults> defaults, QObject* parent)
+    : QObject(parent)
+    , m_defaults(std::move(defaults)) {
+    m_historyLimit =
+        clampedHistoryLimit(storedInteger(historyLimitKey).value_or(defaultHistoryLimit));
+    m_launchAtLogin = m_defaults->boolean(launchAtLoginKey);
+    m_language = AppLanguages::fromRawValue(m_defaults->string(languageKey))
+                     .value_or(AppLanguage::portuguese);
+    m_hotkeyKeyCode = storedUInt32(hotkeyKeyCodeKey).value_or(HotkeyCombo().keyCode);
+    m_hotkeyModifiers = storedUInt32(hotkeyModifiersKey).value_or(HotkeyCombo().carbonModifiers);
+    const QString display = m_defaults->string(hotkeyDisplayKey);
+    m_hotkeyDisplay = display.isNull() ? defaultHotkeyDisplay : display;
+}
+
+// A number that converts to an integer without loss; texts and booleans do not count.
+std::optional<qint64> SettingsStore::storedInteger(const QString& key) const {
+    const QVariant value = m_defaults->object(key);
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return value.toLongLong();
+    case QMetaType::UInt:
+        return qint64(value.toUInt());
+    case QMetaType::ULongLong: {
+        const qulonglong number = value.toULongLong();
+        if (number > qulonglong(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return qint64(number);
+    }
+    case QMetaType::Double: {
+        const double number = value.toDouble();
+        // 2^63 itself is out of range; every double below it converts exactly.
+        if (!std::isfinite(number) || std::trunc(number) != number || number < -0x1p63 ||
+            number >= 0x1p63)
+            return std::nullopt;
+        return qint64(number);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+// An integer number that fits an unsigned 32-bit field; anything else reads as absent.
+std::optional<quint32> SettingsStore::storedUInt32(const QString& key) const {
+    const std::optional<qint64> number = storedInteger(key);
+    if (!number || *number < 0 || *number > qint64(std::numeric_limits<quint32>::max()))
+        return std::nullopt;
+    return quint32(*number);
+}
+
+void SettingsStore::setHistoryLimit(qint64 limit) {
+    emit objectWillChange();
+    m_historyLimit = limit;
+
+    const qint64 clamped = clampedHistoryLimit(m_historyLimit);
+    if (clamped != m_historyLimit) {
+        // A full assignment of its own: announced again, then written and reported once.
+        setHistoryLimit(clamped);
+        return;
+    }
+    m_defaults->setInteger(historyLimitKey, m_historyLimit);
+    if (onHistoryLimitChange)
+        onHistoryLimitChange(m_historyLimit);
+}
+
+void SettingsStore::setLaunchAtLogin(bool enabled) {
+    emit objectWillChange();
+    m_launchAtLogin = enabled;
+    m_defaults->setBoolean(launchAtLoginKey, m_launchAtLogin);
+    if (onLaunchAtLoginChange)
+        onLaunchAtLoginChange(m_launchAtLogin);
+}
+
+void SettingsStore::setLanguage(AppLanguage language) {
+    emit objectWillChange();
+    m_language = language;
+    m_defaults->setObject(languageKey, AppLanguages::rawValue(m_language));
+    if (onLanguageChange)
+        onLanguageChange(m_language);
+}
+
+void SettingsStore::updateHotkey(quint32 keyCode, quint32 modifiers, const QString& display) {
+    m_hotkeyKeyCode = keyCode;
+    m_hotkeyModifiers = modifiers;
+    emit objectWillChange();
+    m_hotkeyDisplay = display;
+    m_defaults->setInteger(hotkeyKeyCodeKey, m_hotkeyKeyCode);
+    m_defaults->setInteger(hotkeyModifiersKey, m_hotkeyModifiers);
+    m_defaults->setObject(hotkeyDisplayKey, m_hotkeyDisplay);
+    if (onHotkeyChange)
+        onHotkeyChange(HotkeyCombo{m_hotkeyKeyCode, m_hotkeyModifiers});
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Hotkey/HotkeyCombo.h"
+#include "UI/Settings/AppLanguage.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class UserDefaults;
+
+// The user's preferences: the history limit, launch at login, the interface language and the
+// global hot key, kept in the user defaults and written at once on every change. Each change is
+// announced by objectWillChange() before it is stored, and reported afterwards through its
+// callback; observers read the new values once the assignment has returned.
+class SettingsStore final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr qint64 minimumHistoryLimit = 10;
+    static constexpr qint64 maximumHistoryLimit = 10000;
+    static constexpr qint64 defaultHistoryLimit = 500;
+
+    // Reads the stored preferences; writes nothing.
+    explicit SettingsStore(std::shared_ptr<UserDefaults> defaults, QObject* parent = nullptr);
+
+    qint64 historyLimit() const { return m_historyLimit; }
+    // Out-of-range values are clamped to 10...10000 before they are written and reported.
+    void setHistoryLimit(qint64 limit);
+
+    bool launchAtLogin() const { return m_launchAtLogin; }
+    void setLaunchAtLogin(bool enabled);
+
+    AppLanguage language() const { return m_language; }
+    void setLanguage(AppLanguage language);
+
+    QString hotkeyDisplay() const { return m_hotkeyDisplay; }
+    quint32 hotkeyKeyCode() const { return m_hotkeyKeyCode; }
+    quint32 hotkeyModifiers() const { return m_hotkeyModifiers; }
+
+    // Stores a recorded hot key as given (nothing is validated) and reports it, also when it is
+    // the combination already held.
+    void updateHotkey(quint32 keyCode, quint32 modifiers, const QString& display);
+
+    // Run after each change has been written, with the new value.
+    std::function<void(qint64)> onHistoryLimitChange;
+    std::function<void(bool)> onLaunchAtLoginChange;
+    std::function<void(AppLanguage)> onLanguageChange;
+    std::function<void(HotkeyCombo)> onHotkeyChange;
+
+signals:
+    // Emitted before every assignment of a preference, also of the value already held.
+    void objectWillChange();
+
+private:
+    std::optional<qint64> storedInteger(const QString& key) const;
+    std::optional<quint32> storedUInt32(const QString& key) const;
+
+    std::shared_ptr<UserDefaults> m_defaults;
+    qint64 m_historyLimit = defaultHistoryLimit;
+    bool m_launchAtLogin = false;
+    AppLanguage m_language = AppLanguage::portuguese;
+    QString m_hotkeyDisplay;
+    quint32 m_hotkeyKeyCode = HotkeyCombo().keyCode;
+    quint32 m_hotkeyModifiers = HotkeyCombo().carbonModifiers;
+};

@@ -1,0 +1,47 @@
+#include "ForeignClient.h"
+
+#include "Platform/KeyCodeTable.h"
+#include "Platform/X11/X11ErrorTrap.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+
+#include <stdexcept>
+
+ForeignClient::ForeignClient()
+    : m_display(XOpenDisplay(nullptr)) {
+    if (!m_display)
+        throw std::runtime_error("no X display");
+}
+
+ForeignClient::~ForeignClient() {
+    XCloseDisplay(m_display);
+}
+
+bool ForeignClient::grab(const HotkeyCombo& combo, unsigned int lockBits) {
+    const KeyCode keycode =
+        XKeysymToKeycode(m_display, KeyCodeTable::keysymForKeyCode(combo.keyCode).value());
+    X11ErrorTrap trap(m_display);
+    XGrabKey(m_display, keycode, KeyCodeTable::xModifierMask(combo.carbonModifiers) | lockBits,
+             DefaultRootWindow(m_display), False, GrabModeAsync, GrabModeAsync);
+    return !trap.failed();
+}
+
+bool ForeignClient::grabInEveryLockState(const HotkeyCombo& combo) {
+    bool all = true;
+    for (unsigned int lockBits : {0u, capsLock, numLock, capsLock | numLock})
+        all = grab(combo, lockBits) && all;
+    return all;
+}
+
+void ForeignClient::releaseAll() {
+    XUngrabKey(m_display, AnyKey, AnyModifier, DefaultRootWindow(m_display));
+    XSync(m_display, False);
+}
+
+bool ForeignClient::numLockIsOn() {
+    XkbStateRec state;
+    if (XkbGetState(m_display, XkbUseCoreKbd, &state) != Success)
+        return false;
+    return state.locked_mods & Mod2Mask;
+}

@@ -1,0 +1,177 @@
+// The global hot key on a real X server: real key grabs, keys pressed with xdotool, and another
+// X client competing for the same combinations.
+#include "ForeignClient.h"
+
+#include "Hotkey/HotkeyManager.h"
+#include "Platform/X11/X11GlobalHotkeyService.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const HotkeyCombo superShiftV{9, 0x300};
+const HotkeyCombo controlAltK{40, 0x1800};
+
+void pressKeys(const QStringList& keys) {
+    ASSERT_EQ(QProcess::execute("xdotool", QStringList{"key"} + keys), 0);
+}
+
+// Runs the event loop until `done` holds; false if it never does within a generous time.
+bool waitUntil(const std::function<bool()>& done) {
+    QDeadlineTimer deadline(20000);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+// Lets presses that are still on their way arrive, so that an extra trigger would be counted.
+void settle() {
+    QDeadlineTimer deadline(500);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+}
+
+// The X11 service with a hook after each release, where another client can take the key.
+class ServiceWithReleaseHook final : public GlobalHotkeyService {
+public:
+    bool installHandler(std::function<void()> handler) override {
+        return m_service.installHandler(std::move(handler));
+    }
+    void removeHandler() override { m_service.removeHandler(); }
+    bool registerHotkey(const HotkeyCombo& combo) override {
+        return m_service.registerHotkey(combo);
+    }
+    void unregisterHotkey() override {
+        m_service.unregisterHotkey();
+        if (afterRelease)
+            afterRelease();
+    }
+
+    std::function<void()> afterRelease;
+
+private:
+    X11GlobalHotkeyService m_service;
+};
+
+class HotkeyE2E : public testing::Test {
+protected:
+    void SetUp() override {
+        auto service = std::make_unique<ServiceWithReleaseHook>();
+        hook = service.get();
+        manager = std::make_unique<HotkeyManager>(std::move(service));
+        manager->onTrigger = [this] { ++triggers; };
+    }
+
+    ServiceWithReleaseHook* hook = nullptr;
+    std::unique_ptr<HotkeyManager> manager;
+    int triggers = 0;
+};
+
+} // namespace
+
+TEST_F(HotkeyE2E, PressingTheHotKeyRunsTheCallbackOnceAlsoWithNumLockOn) {
+    manager->registerHotkey(superShiftV);
+    ASSERT_EQ(manager->currentCombo(), superShiftV);
+
+    pressKeys({"super+shift+v"});
+    ASSERT_TRUE(waitUntil([&] { return triggers >= 1; }));
+    settle();
+    EXPECT_EQ(triggers, 1);
+
+    ForeignClient other;
+    ASSERT_FALSE(other.numLockIsOn());
+    pressKeys({"Num_Lock"});
+    ASSERT_TRUE(waitUntil([&] { return other.numLockIsOn(); }));
+    // The plain key and the key with Shift alone are not the hot key; X delivers in order, so a
+    // wrong trigger would be counted before the real one.
+    pressKeys({"v", "shift+v", "super+shift+v"});
+    ASSERT_TRUE(waitUntil([&] { return triggers >= 2; }));
+    settle();
+    EXPECT_EQ(triggers, 2);
+}
+
+TEST_F(HotkeyE2E, ASecondCombinationReplacesTheFirst) {
+    manager->registerHotkey(superShiftV);
+    manager->registerHotkey(controlAltK);
+    ASSERT_EQ(manager->currentCombo(), controlAltK);
+
+    pressKeys({"super+shift+v", "ctrl+alt+k"});
+    ASSERT_TRUE(waitUntil([&] { return triggers >= 1; }));
+    settle();
+    EXPECT_EQ(triggers, 1);
+
+    // Nothing of the first combination is held any more.
+    ForeignClient other;
+    EXPECT_TRUE(other.grabInEveryLockState(superShiftV));
+}
+
+TEST_F(HotkeyE2E, CombinationHeldByAnotherClientFailsAndThePreviousStays) {
+    manager->registerHotkey(superShiftV);
+    ForeignClient holder;
+    ASSERT_TRUE(holder.grabInEveryLockState(controlAltK));
+
+    manager->registerHotkey(controlAltK);
+    EXPECT_EQ(manager->currentCombo(), superShiftV);
+    pressKeys({"ctrl+alt+k", "super+shift+v"});
+    ASSERT_TRUE(waitUntil([&] { return triggers >= 1; }));
+    settle();
+    EXPECT_EQ(triggers, 1);
+
+    // Another client holding only the Num Lock variant refuses the combination too, and the
+    // variants that were granted are given back.
+    holder.releaseAll();
+    ASSERT_TRUE(holder.grab(controlAltK, ForeignClient::numLock));
+    manager->registerHotkey(controlAltK);
+    EXPECT_EQ(manager->currentCombo(), superShiftV);
+    ForeignClient third;
+    EXPECT_TRUE(third.grab(controlAltK, 0));
+    EXPECT_TRUE(third.grab(controlAltK, ForeignClient::capsLock));
+
+    pressKeys({"super+shift+v"});
+    ASSERT_TRUE(waitUntil([&] { return triggers >= 2; }));
+}
+
+TEST_F(HotkeyE2E, WhenTheFallbackIsTakenTooNoKeyStaysGrabbed) {
+    manager->registerHotkey(superShiftV);
+    ForeignClient holder;
+    ASSERT_TRUE(holder.grabInEveryLockState(controlAltK));
+    // The other client takes the first combination the moment it is released.
+    hook->afterRelease = [&] { EXPECT_TRUE(holder.grabInEveryLockState(superShiftV)); };
+
+    manager->registerHotkey(controlAltK);
+    hook->afterRelease = nullptr;
+    EXPECT_EQ(manager->currentCombo(), superShiftV);
+
+    holder.releaseAll();
+    ForeignClient other;
+    EXPECT_TRUE(other.grabInEveryLockState(superShiftV));
+    EXPECT_TRUE(other.grabInEveryLockState(controlAltK));
+}
+
+TEST_F(HotkeyE2E, RefusedAtStartThenAWorkingCombinationFires) {
+    ForeignClient holder;
+    ASSERT_TRUE(holder.grabInEveryLockState(superShiftV));
+    manager->registerHotkey(superShiftV);
+    EXPECT_FALSE(manager->currentCombo());
+
+    manager->registerHotkey(controlAltK);
+    EXPECT_EQ(manager->currentCombo(), controlAltK);
+    pressKeys({"ctrl+alt+k"});
+    ASSERT_TRUE(waitUntil([&] { return triggers >= 1; }));
+    settle();
+    EXPECT_EQ(triggers, 1);
+}
