@@ -112,6 +112,22 @@ protected:
             timeoutMs));
     }
 
+    // Pastes a text entry into the target, which was in front before a window of ours (where the
+    // panel would be) came over it; gives the entry.
+    ClipboardItem pasteIntoTargetBehindOwnWindow(const QString& text) {
+        Client& target = startTarget();
+        const RunningApplication previousApp = *workspace->frontmostApplication();
+        QWidget panel;
+        bringOwnWindowToFront(panel);
+        const ClipboardItem item = storedText(text);
+
+        EXPECT_EQ(service->paste(item, previousApp), PasteService::Outcome::pasted);
+
+        EXPECT_TRUE(target.waitForLine("TEXT:" + text));
+        EXPECT_EQ(workspace->frontmostApplication(), previousApp);
+        return item;
+    }
+
     ClipboardItem storedText(const QString& text) {
         return temp.store->add(NewClip{ClipboardItemType::text, text, std::nullopt, std::nullopt,
                                        PasteboardClassifier::sha256Hex(text.toUtf8())},

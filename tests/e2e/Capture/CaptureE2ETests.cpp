@@ -108,16 +108,8 @@ TEST_F(CaptureE2E, OwnWriteRaisesTheCountOnceAndReachesOtherClients) {
 }
 
 TEST_F(CaptureE2E, PasteReachesTheApplicationThatWasInFrontAndIsNotRecordedAgain) {
-    Client& target = startTarget();
-    const RunningApplication previousApp = *workspace->frontmostApplication();
-    QWidget panel;
-    bringOwnWindowToFront(panel);
-    const ClipboardItem item = storedText("from the history");
+    const ClipboardItem item = pasteIntoTargetBehindOwnWindow("from the history");
 
-    ASSERT_EQ(service->paste(item, previousApp), PasteService::Outcome::pasted);
-
-    EXPECT_TRUE(target.waitForLine("TEXT:from the history"));
-    EXPECT_EQ(workspace->frontmostApplication()->window, previousApp.window);
     monitor->captureNow();
     const QList<ClipboardItem> items = temp.store->recentItems();
     ASSERT_EQ(items.size(), 1);

@@ -2,8 +2,8 @@
 
 #include <QDesktopServices>
 
+#include "X11ErrorTrap.h"
 #include "XlibDisplay.h"
-#include "XlibErrorTrap.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -12,7 +12,7 @@ namespace {
 
 // The window named by a WINDOW property of `window`, or none (also when `window` is gone).
 std::optional<Window> windowProperty(XlibDisplay& display, Window window, const char* name) {
-    XlibErrorTrap trap(display.get());
+    X11ErrorTrap trap(display.get());
     Atom type = None;
     int format = 0;
     unsigned long count = 0;
@@ -37,7 +37,7 @@ bool windowManagerRuns(XlibDisplay& display) {
 
 // The class part of WM_CLASS; none when the window has none (or is gone).
 std::optional<QString> windowClass(XlibDisplay& display, Window window) {
-    XlibErrorTrap trap(display.get());
+    X11ErrorTrap trap(display.get());
     XClassHint hint{};
     std::optional<QString> result;
     if (XGetClassHint(display.get(), window, &hint) && !trap.failed() && hint.res_class)
@@ -56,7 +56,7 @@ std::optional<Window> focusedTopLevel(XlibDisplay& display) {
     int revertTo = 0;
     XGetInputFocus(display.get(), &focus, &revertTo);
     const Window root = display.rootWindow();
-    XlibErrorTrap trap(display.get());
+    X11ErrorTrap trap(display.get());
     for (Window window = focus; window != None && window != PointerRoot && window != root;) {
         if (windowClass(display, window))
             return window;
@@ -100,7 +100,7 @@ void X11Workspace::activate(const RunningApplication& application) {
     Display* display = m_display->get();
     const Window window = application.window;
     const Time time = m_display->serverTime();
-    XlibErrorTrap trap(display);
+    X11ErrorTrap trap(display);
     if (windowManagerRuns(*m_display)) {
         XEvent event{};
         event.xclient.type = ClientMessage;

@@ -1,5 +1,6 @@
 #include "XTestPasteKeystrokeSender.h"
 
+#include "Platform/KeyCodeTable.h"
 #include "XlibDisplay.h"
 
 #include <X11/extensions/XTest.h>
@@ -8,6 +9,9 @@
 #include <set>
 
 namespace {
+
+// The key at the V position, as the stored key codes name it.
+constexpr quint32 vKeyCode = 9;
 
 bool isDown(const char keymap[32], KeyCode key) {
     return keymap[key / 8] & (1 << (key % 8));
@@ -48,8 +52,11 @@ void XTestPasteKeystrokeSender::sendPasteKeystroke() {
     int minor = 0;
     if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor))
         return;
+    const std::optional<quint32> vKeysym = KeyCodeTable::keysymForKeyCode(vKeyCode);
+    if (!vKeysym)
+        return;
     const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
-    const KeyCode v = XKeysymToKeycode(display, XK_v);
+    const KeyCode v = XKeysymToKeycode(display, *vKeysym);
     if (control == 0 || v == 0)
         return;
     releaseHeldModifiers(display);
