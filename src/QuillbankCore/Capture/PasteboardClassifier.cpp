@@ -1,0 +1,87 @@
+#include "PasteboardClassifier.h"
+
+#include "Capture/RtfPlainTextReader.h"
+#include "Platform/Pasteboard.h"
+#include "Platform/PasteboardType.h"
+#include "Storage/FilePathCoding.h"
+
+#include <QCryptographicHash>
+
+#include <openssl/evp.h>
+
+namespace {
+
+bool isNonEmpty(const std::optional<QByteArray>& bytes) {
+    return bytes && !bytes->isEmpty();
+}
+
+bool isMarkedSecret(Pasteboard& pasteboard) {
+    const std::optional<QByteArray> hint = pasteboard.data(PasteboardType::passwordManagerHint);
+    return hint && hint->trimmed() == "secret";
+}
+
+NewClip textClip(ClipboardItemType type, const QString& text,
+                 const std::optional<QString>& sourceApp) {
+    return NewClip{type, text, std::nullopt, sourceApp,
+                   PasteboardClassifier::sha256Hex(text.toUtf8())};
+}
+
+NewClip bytesClip(ClipboardItemType type, std::optional<QString> text, const QByteArray& bytes,
+                  const std::optional<QString>& sourceApp) {
+    return NewClip{type, std::move(text), bytes, sourceApp, PasteboardClassifier::sha256Hex(bytes)};
+}
+
+} // namespace
+
+PasteboardSnapshot PasteboardClassifier::snapshot(Pasteboard& pasteboard) {
+    PasteboardSnapshot snapshot;
+    // A password is never read, so it is never held, hashed or stored.
+    if (isMarkedSecret(pasteboard)) {
+        snapshot.isSecret = true;
+        return snapshot;
+    }
+    snapshot.fileURLs = pasteboard.fileURLs();
+    snapshot.string = pasteboard.string();
+    snapshot.rtfData = pasteboard.data(PasteboardType::rtf);
+    snapshot.imageData = pasteboard.data(PasteboardType::png);
+    // A PNG that is offered but empty still counts as the image representation.
+    if (!snapshot.imageData)
+        snapshot.imageData = pasteboard.data(PasteboardType::tiff);
+    snapshot.pdfData = pasteboard.data(PasteboardType::pdf);
+    return snapshot;
+}
+
+std::optional<NewClip>
+PasteboardClassifier::classify(const PasteboardSnapshot& snapshot,
+                               const std::optional<QString>& sourceApp) const {
+    if (snapshot.isSecret)
+        return std::nullopt;
+    if (!snapshot.fileURLs.isEmpty())
+        return textClip(ClipboardItemType::file, FilePathCoding::encode(snapshot.fileURLs),
+                        sourceApp);
+    if (isNonEmpty(snapshot.imageData))
+        return bytesClip(ClipboardItemType::image, std::nullopt, *snapshot.imageData, sourceApp);
+    if (isNonEmpty(snapshot.pdfData))
+        return bytesClip(ClipboardItemType::pdf, std::nullopt, *snapshot.pdfData, sourceApp);
+    if (isNonEmpty(snapshot.rtfData)) {
+        // The plain text that came with the RTF is the one its source meant, even when empty.
+        std::optional<QString> text = snapshot.string;
+        if (!text)
+            text = RtfPlainTextReader::plainText(*snapshot.rtfData);
+        return bytesClip(ClipboardItemType::rtf, std::move(text), *snapshot.rtfData, sourceApp);
+    }
+    if (snapshot.string && !snapshot.string->isEmpty())
+        return textClip(ClipboardItemType::text, *snapshot.string, sourceApp);
+    return std::nullopt;
+}
+
+QString PasteboardClassifier::sha256Hex(QByteArrayView bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    QByteArray hex;
+    if (EVP_Digest(bytes.data(), size_t(bytes.size()), digest, &length, EVP_sha256(), nullptr))
+        hex = QByteArray::fromRawData(reinterpret_cast<const char*>(digest), int(length)).toHex();
+    else // only when OpenSSL cannot allocate its context
+        hex = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    return QString::fromLatin1(hex);
+}

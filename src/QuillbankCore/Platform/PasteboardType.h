@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// The clipboard representations that capture reads and paste-back writes, by MIME type.
+namespace PasteboardType {
+
+inline const QString string = QStringLiteral("text/plain");
+inline const QString fileURLs = QStringLiteral("text/uri-list");
+inline const QString rtf = QStringLiteral("text/rtf");
+inline const QString png = QStringLiteral("image/png");
+inline const QString tiff = QStringLiteral("image/tiff");
+inline const QString pdf = QStringLiteral("application/pdf");
+// Set by password managers next to a password they copy; "secret" asks clipboard histories to
+// keep the content out of their records.
+inline const QString passwordManagerHint = QStringLiteral("x-kde-passwordManagerHint");
+
+} // namespace PasteboardType

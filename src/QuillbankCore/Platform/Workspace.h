@@ -1,0 +1,21 @@
+#pragma once
+
+#include "RunningApplication.h"
+
+#include <QUrl>
+
+#include <optional>
+
+// The desktop around the program: which application is in front, bringing one back to the front,
+// and opening links. Used on the main thread only.
+class Workspace {
+public:
+    virtual ~Workspace() = default;
+
+    // The application whose window is in front and receives typed keys, or none.
+    virtual std::optional<RunningApplication> frontmostApplication() = 0;
+    // Asks the application to come to the front; returns at once.
+    virtual void activate(const RunningApplication& application) = 0;
+    // Hands the URL to its default handler.
+    virtual void openURL(const QUrl& url) = 0;
+};

@@ -1,0 +1,146 @@
+#pragma once
+
+// The capture and the paste-back wired as the program wires them, on the X server of the test:
+// a real store on temporary files, the real clipboard, workspace, keystrokes and trust test.
+#include "Capture/ClipboardMonitor.h"
+#include "Capture/PasteboardClassifier.h"
+#include "Paste/PasteService.h"
+#include "Platform/X11/QtPasteboard.h"
+#include "Platform/X11/X11AccessibilityTrust.h"
+#include "Platform/X11/X11Workspace.h"
+#include "Platform/X11/XTestPasteKeystrokeSender.h"
+#include "TempHistoryStore.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <QThreadPool>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+inline constexpr int timeoutMs = 15000;
+inline const QString targetIdentifier = "QuillbankPasteTarget";
+
+// A process of ours that prints lines on stdout.
+class Client final {
+public:
+    Client(const QString& program, const QStringList& arguments) {
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
+            m_output += QString::fromUtf8(m_process.readAllStandardOutput());
+        });
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(program, arguments);
+    }
+    ~Client() {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+    bool waitForLine(const QString& line) {
+        return QTest::qWaitFor([&] { return m_output.split('\n').contains(line); }, timeoutMs);
+    }
+
+private:
+    QProcess m_process;
+    QString m_output;
+};
+
+class CaptureE2E : public testing::Test {
+protected:
+    CaptureE2E() {
+        monitor = std::make_unique<ClipboardMonitor>(temp.store, pasteboard, workspace, 0.3);
+        monitor->start();
+        service = std::make_unique<PasteService>(temp.store, monitor.get(), pasteboard, workspace,
+                                                 std::make_shared<XTestPasteKeystrokeSender>(),
+                                                 std::make_shared<X11AccessibilityTrust>());
+    }
+    ~CaptureE2E() override { QThreadPool::globalInstance()->waitForDone(); }
+
+    // Another client (xclip) takes the clipboard with one target; returns once we have seen it.
+    void copy(const QString& target, const QByteArray& bytes) {
+        const QString path = temp.folder.filePath(QString("copy-%1").arg(++m_copies));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        const qint64 before = pasteboard->changeCount();
+        // In the foreground, so that it is a process of ours until another owner replaces it.
+        m_clients.push_back(std::make_unique<Client>(
+            "xclip", QStringList{"-quiet", "-selection", "clipboard", "-t", target, "-i", path}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pasteboard->changeCount() > before; }, timeoutMs));
+    }
+
+    std::optional<ClipboardItem> entryWithHash(const QString& hash) {
+        for (const ClipboardItem& item : temp.store->recentItems()) {
+            if (item.contentHash == hash)
+                return item;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<ClipboardItem> waitForEntry(const QString& hash) {
+        if (!QTest::qWaitFor([&] { return entryWithHash(hash).has_value(); }, timeoutMs))
+            return std::nullopt;
+        return entryWithHash(hash);
+    }
+
+    Client& startTarget() {
+        m_clients.push_back(std::make_unique<Client>(CAPTURE_E2E_HELPER, QStringList{"target"}));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const auto front = workspace->frontmostApplication();
+                return front && front->bundleIdentifier == targetIdentifier;
+            },
+            timeoutMs));
+        return *m_clients.back();
+    }
+
+    // Puts a window of ours in front, as another application would be.
+    void bringOwnWindowToFront(QWidget& window) {
+        window.resize(200, 100);
+        window.show();
+        // Qt asks for the activation once the window is exposed; it must not come later.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, timeoutMs));
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, timeoutMs));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const auto front = workspace->frontmostApplication();
+                return front && front->window == window.winId();
+            },
+            timeoutMs));
+    }
+
+    // Pastes a text entry into the target, which was in front before a window of ours (where the
+    // panel would be) came over it; gives the entry.
+    ClipboardItem pasteIntoTargetBehindOwnWindow(const QString& text) {
+        Client& target = startTarget();
+        const RunningApplication previousApp = *workspace->frontmostApplication();
+        QWidget panel;
+        bringOwnWindowToFront(panel);
+        const ClipboardItem item = storedText(text);
+
+        EXPECT_EQ(service->paste(item, previousApp), PasteService::Outcome::pasted);
+
+        EXPECT_TRUE(target.waitForLine("TEXT:" + text));
+        EXPECT_EQ(workspace->frontmostApplication(), previousApp);
+        return item;
+    }
+
+    ClipboardItem storedText(const QString& text) {
+        return temp.store->add(NewClip{ClipboardItemType::text, text, std::nullopt, std::nullopt,
+                                       PasteboardClassifier::sha256Hex(text.toUtf8())},
+                               QDateTime::currentDateTimeUtc());
+    }
+
+    TempHistoryStore temp;
+    std::shared_ptr<QtPasteboard> pasteboard = std::make_shared<QtPasteboard>();
+    std::shared_ptr<X11Workspace> workspace = std::make_shared<X11Workspace>();
+    std::unique_ptr<ClipboardMonitor> monitor;
+    std::unique_ptr<PasteService> service;
+
+private:
+    int m_copies = 0;
+    std::vector<std::unique_ptr<Client>> m_clients;
+};

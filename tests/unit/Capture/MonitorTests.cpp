@@ -1,0 +1,216 @@
+#include "Capture/ClipboardMonitor.h"
+#include "CaptureFakes.h"
+#include "Platform/PasteboardType.h"
+#include "TempHistoryStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MonitorTest : public testing::Test {
+protected:
+    void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
+
+    std::unique_ptr<ClipboardMonitor> makeMonitor(double pollInterval = 0.3) {
+        return std::make_unique<ClipboardMonitor>(temp.store, pasteboard, workspace, pollInterval);
+    }
+
+    // The texts of the stored entries, newest first.
+    QStringList storedTexts() {
+        QThreadPool::globalInstance()->waitForDone();
+        QStringList texts;
+        for (const ClipboardItem& item : temp.store->recentItems())
+            texts << item.textContent.value_or("<none>");
+        return texts;
+    }
+
+    bool waitForStored(const QStringList& texts) {
+        return QTest::qWaitFor([&] { return storedTexts() == texts; }, 5000);
+    }
+
+    void copyText(const QString& text) { pasteboard->change({.string = text}); }
+
+    TempHistoryStore temp;
+    std::shared_ptr<FakePasteboard> pasteboard = std::make_shared<FakePasteboard>();
+    std::shared_ptr<FakeWorkspace> workspace = std::make_shared<FakeWorkspace>();
+};
+
+} // namespace
+
+TEST_F(MonitorTest, ContentPresentAtLaunchIsNotRecorded) {
+    copyText("there before launch");
+    const auto monitor = makeMonitor();
+
+    monitor->captureNow();
+    EXPECT_EQ(storedTexts(), QStringList());
+
+    copyText("copied after launch");
+    monitor->captureNow();
+    EXPECT_EQ(storedTexts(), QStringList{"copied after launch"});
+}
+
+TEST_F(MonitorTest, CaptureNowRecordsBeforeReturningAndConsumesTheChange) {
+    const auto monitor = makeMonitor();
+    workspace->frontmost = RunningApplication{7, "Editor"};
+    copyText("hello");
+
+    monitor->captureNow();
+    const QList<ClipboardItem> items = temp.store->recentItems();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].sourceApp, QString("Editor"));
+
+    pasteboard->reads.clear();
+    monitor->captureNow();
+    // Without a change, nothing but the change count is read.
+    EXPECT_EQ(pasteboard->reads, QStringList());
+    EXPECT_EQ(temp.store->recentItems(), items);
+}
+
+TEST_F(MonitorTest, ChangeWithoutUsableContentIsNotLookedAtAgain) {
+    const auto monitor = makeMonitor();
+    pasteboard->change({.data = {{"image/gif", "GIF89a"}}});
+
+    monitor->captureNow();
+    EXPECT_FALSE(pasteboard->reads.isEmpty());
+    pasteboard->reads.clear();
+    monitor->captureNow();
+
+    EXPECT_EQ(pasteboard->reads, QStringList());
+    EXPECT_EQ(storedTexts(), QStringList());
+}
+
+TEST_F(MonitorTest, ContentMarkedSecretIsNeverStored) {
+    const auto monitor = makeMonitor();
+    pasteboard->change(
+        {.string = "hunter2", .data = {{PasteboardType::passwordManagerHint, "secret"}}});
+
+    monitor->captureNow();
+
+    EXPECT_EQ(storedTexts(), QStringList());
+    EXPECT_FALSE(pasteboard->reads.contains("string"));
+}
+
+TEST_F(MonitorTest, CopyingTheSameContentAgainMovesItsEntryUp) {
+    const auto monitor = makeMonitor();
+    for (const char* text : {"a", "b", "a"}) {
+        // Copy times are kept to the millisecond.
+        QThread::msleep(3);
+        copyText(text);
+        monitor->captureNow();
+    }
+    EXPECT_EQ(storedTexts(), QStringList({"a", "b"}));
+}
+
+TEST_F(MonitorTest, OwnWriteMarkerSkipsExactlyTheChangeItNames) {
+    struct Step {
+        int changes;   // changes made before the capture
+        bool recorded; // whether the last of them is recorded
+    };
+    struct Case {
+        const char* name;
+        int markerAhead; // the marker, counted from the change count at construction
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases = {
+        {"equal: skipped once, then cleared", 1, {{1, false}, {1, true}}},
+        {"below: another copy overtook the own write", 1, {{2, true}, {1, true}}},
+        {"above: recorded, and the marker waits for its own change",
+         2,
+         {{1, true}, {1, false}, {1, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHistoryStore store;
+        const auto board = std::make_shared<FakePasteboard>();
+        ClipboardMonitor monitor(store.store, board, workspace, 0.3);
+        monitor.markSelfWrite(board->changeCount() + c.markerAhead);
+        int copy = 0;
+        for (const Step& step : c.steps) {
+            QString last;
+            for (int i = 0; i < step.changes; ++i) {
+                last = QString("copy %1").arg(++copy);
+                board->change({.string = last});
+            }
+            monitor.captureNow();
+            const QList<ClipboardItem> items = store.store->recentItems();
+            const bool recorded = std::any_of(items.begin(), items.end(), [&](const auto& item) {
+                return item.textContent == last;
+            });
+            EXPECT_EQ(recorded, step.recorded) << copy;
+        }
+    }
+}
+
+TEST_F(MonitorTest, TimerRecordsTheContentPresentAtTheTick) {
+    const auto monitor = makeMonitor(0.01);
+    monitor->start();
+    workspace->frontmost = RunningApplication{9, "Browser"};
+
+    // Two copies between two ticks: only the second is there to be seen.
+    copyText("first");
+    copyText("second");
+    ASSERT_TRUE(waitForStored({"second"}));
+    EXPECT_EQ(temp.store->recentItems()[0].sourceApp, QString("Browser"));
+
+    workspace->frontmost.reset();
+    copyText("third");
+    ASSERT_TRUE(waitForStored({"third", "second"}));
+    EXPECT_EQ(temp.store->recentItems()[0].sourceApp, std::nullopt);
+}
+
+TEST_F(MonitorTest, EachCaptureTrimsToTheLimitReadForIt) {
+    const auto monitor = makeMonitor(0.01);
+    EXPECT_EQ(monitor->historyLimitProvider()(), 500);
+    qint64 limit = 2;
+    monitor->setHistoryLimitProvider([&limit] { return limit; });
+    monitor->start();
+
+    for (const char* text : {"a", "b", "c"}) {
+        copyText(text);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return storedTexts().value(0) == text; }, 5000));
+    }
+    EXPECT_EQ(storedTexts(), QStringList({"c", "b"}));
+
+    limit = 1;
+    copyText("d");
+    monitor->captureNow();
+    EXPECT_EQ(storedTexts(), QStringList{"d"});
+
+    monitor->setHistoryLimitProvider(nullptr);
+    EXPECT_EQ(monitor->historyLimitProvider()(), 500);
+}
+
+TEST_F(MonitorTest, StartingTwiceMakesOneTimer) {
+    const auto monitor = makeMonitor();
+    monitor->start();
+    monitor->start();
+    EXPECT_EQ(monitor->findChildren<QTimer*>().size(), 1);
+}
+
+TEST_F(MonitorTest, FailedCaptureIsDroppedAndTheNextOneRecorded) {
+    const auto monitor = makeMonitor(0.01);
+    // A file where the blob folder should be: every blob write fails.
+    const QString blobs = temp.folder.filePath("blobs");
+    ASSERT_TRUE(QDir(blobs).removeRecursively());
+    QFile blocker(blobs);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    pasteboard->change({.data = {{PasteboardType::pdf, "%PDF-1.4"}}});
+    monitor->captureNow();
+    EXPECT_EQ(storedTexts(), QStringList());
+
+    monitor->start();
+    pasteboard->reads.clear();
+    pasteboard->change({.data = {{PasteboardType::png, "\x89PNG"}}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pasteboard->reads.isEmpty(); }, 5000));
+    copyText("still recorded");
+    ASSERT_TRUE(waitForStored({"still recorded"}));
+}

@@ -1,0 +1,88 @@
+#include "Platform/PasteboardType.h"
+#include "Platform/X11/QtPasteboard.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include <gtest/gtest.h>
+
+// On Qt's in-process clipboard; the X11 clipboard is exercised end to end.
+
+namespace {
+
+// Another application's copy, as the clipboard shows it to us.
+void copyElsewhere(const QMap<QString, QByteArray>& formats) {
+    auto* mime = new QMimeData;
+    for (auto it = formats.begin(); it != formats.end(); ++it)
+        mime->setData(it.key(), it.value());
+    QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
+}
+
+} // namespace
+
+TEST(QtPasteboard, ClearAndTheWritesAfterItRaiseTheCountOnce) {
+    QtPasteboard pasteboard;
+    const qint64 before = pasteboard.changeCount();
+
+    pasteboard.clearContents();
+    pasteboard.setData("{\\rtf1 x}", PasteboardType::rtf);
+    pasteboard.setString("x");
+
+    EXPECT_EQ(pasteboard.changeCount(), before + 1);
+    EXPECT_EQ(pasteboard.string(), QString("x"));
+    EXPECT_EQ(pasteboard.data(PasteboardType::rtf), QByteArray("{\\rtf1 x}"));
+
+    pasteboard.clearContents();
+    EXPECT_EQ(pasteboard.changeCount(), before + 2);
+    EXPECT_EQ(pasteboard.string(), std::nullopt);
+    EXPECT_EQ(pasteboard.data(PasteboardType::rtf), std::nullopt);
+}
+
+TEST(QtPasteboard, WriteAfterAnotherCopyBeginsNewContent) {
+    QtPasteboard pasteboard;
+    pasteboard.clearContents();
+    pasteboard.setString("ours");
+    copyElsewhere({{"text/plain", "theirs"}, {"image/png", "png"}});
+    const qint64 afterTheirs = pasteboard.changeCount();
+
+    pasteboard.setData("%PDF", PasteboardType::pdf);
+
+    EXPECT_EQ(pasteboard.changeCount(), afterTheirs + 1);
+    EXPECT_EQ(pasteboard.data(PasteboardType::pdf), QByteArray("%PDF"));
+    EXPECT_EQ(pasteboard.string(), std::nullopt);
+    EXPECT_EQ(pasteboard.data(PasteboardType::png), std::nullopt);
+}
+
+TEST(QtPasteboard, ChangesByOthersRaiseTheCount) {
+    QtPasteboard pasteboard;
+    const qint64 before = pasteboard.changeCount();
+    copyElsewhere({{"text/plain", "a"}});
+    copyElsewhere({{"text/plain", "a"}});
+    EXPECT_EQ(pasteboard.changeCount(), before + 2);
+}
+
+TEST(QtPasteboard, ReadsRepresentationsByType) {
+    QtPasteboard pasteboard;
+    copyElsewhere({{"application/rtf", "{\\rtf1 other}"},
+                   {"image/png", QByteArray()},
+                   {"text/uri-list", "file:///tmp/a%20b\r\nhttps://example.org/\r\n"}});
+
+    EXPECT_EQ(pasteboard.data(PasteboardType::rtf), QByteArray("{\\rtf1 other}"));
+    EXPECT_EQ(pasteboard.data(PasteboardType::png), QByteArray());
+    EXPECT_EQ(pasteboard.data(PasteboardType::tiff), std::nullopt);
+    // Links are not files.
+    EXPECT_EQ(pasteboard.fileURLs(), QList<QUrl>{QUrl::fromLocalFile("/tmp/a b")});
+    EXPECT_EQ(pasteboard.string(), std::nullopt);
+}
+
+TEST(QtPasteboard, WritesFileURLsAndAnEmptyString) {
+    QtPasteboard pasteboard;
+    const QList<QUrl> files = {QUrl::fromLocalFile("/tmp/x"), QUrl::fromLocalFile("/tmp/é y")};
+    pasteboard.clearContents();
+    pasteboard.writeFileURLs(files);
+    pasteboard.setString("");
+
+    EXPECT_EQ(pasteboard.fileURLs(), files);
+    EXPECT_EQ(pasteboard.string(), QString(""));
+}
