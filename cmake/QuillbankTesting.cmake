@@ -6,7 +6,8 @@ function(quillbank_add_test name)
     cmake_parse_arguments(ARG "X11;NO_WM" "LABEL" "SOURCES;LIBRARIES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES} "${PROJECT_SOURCE_DIR}/tests/support/QtTestMain.cpp")
     target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support")
-    target_link_libraries(${name} PRIVATE QuillbankCore GTest::gtest GTest::gmock ${ARG_LIBRARIES})
+    target_link_libraries(${name} PRIVATE QuillbankCore GTest::gtest GTest::gmock Qt6::Test
+        ${ARG_LIBRARIES})
     target_compile_definitions(${name} PRIVATE
         QUILLBANK_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
         QUILLBANK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

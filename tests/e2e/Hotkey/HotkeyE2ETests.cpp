@@ -5,10 +5,8 @@
 #include "Hotkey/HotkeyManager.h"
 #include "Platform/X11/X11GlobalHotkeyService.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QProcess>
-#include <QThread>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -26,23 +24,12 @@ void pressKeys(const QStringList& keys) {
 
 // Runs the event loop until `done` holds; false if it never does within a generous time.
 bool waitUntil(const std::function<bool()>& done) {
-    QDeadlineTimer deadline(20000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(10);
-    }
-    return true;
+    return QTest::qWaitFor(done, 20000);
 }
 
 // Lets presses that are still on their way arrive, so that an extra trigger would be counted.
 void settle() {
-    QDeadlineTimer deadline(500);
-    while (!deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(10);
-    }
+    QTest::qWait(500);
 }
 
 // The X11 service with a hook after each release, where another client can take the key.

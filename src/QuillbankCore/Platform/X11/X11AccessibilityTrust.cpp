@@ -4,17 +4,13 @@
 
 #include "XlibDisplay.h"
 
-#include <X11/extensions/XTest.h>
+X11AccessibilityTrust::X11AccessibilityTrust()
+    : m_display(XlibDisplay::open()) {}
+
+X11AccessibilityTrust::~X11AccessibilityTrust() = default;
 
 bool X11AccessibilityTrust::isTrusted() {
     if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         return false;
-    const auto display = XlibDisplay::open();
-    if (!display)
-        return false;
-    int eventBase = 0;
-    int errorBase = 0;
-    int major = 0;
-    int minor = 0;
-    return XTestQueryExtension(display->get(), &eventBase, &errorBase, &major, &minor);
+    return m_display && m_display->hasXTest();
 }

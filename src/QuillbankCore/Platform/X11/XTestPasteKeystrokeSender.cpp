@@ -45,13 +45,9 @@ XTestPasteKeystrokeSender::~XTestPasteKeystrokeSender() = default;
 void XTestPasteKeystrokeSender::sendPasteKeystroke() {
     if (!m_display)
         return;
-    Display* display = m_display->get();
-    int eventBase = 0;
-    int errorBase = 0;
-    int major = 0;
-    int minor = 0;
-    if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor))
+    if (!m_display->hasXTest())
         return;
+    Display* display = m_display->get();
     const std::optional<quint32> vKeysym = KeyCodeTable::keysymForKeyCode(vKeyCode);
     if (!vKeysym)
         return;

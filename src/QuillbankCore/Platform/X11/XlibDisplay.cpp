@@ -1,6 +1,7 @@
 #include "XlibDisplay.h"
 
 #include <X11/Xatom.h>
+#include <X11/extensions/XTest.h>
 
 std::unique_ptr<XlibDisplay> XlibDisplay::open() {
     Display* display = XOpenDisplay(nullptr);
@@ -24,6 +25,14 @@ Window XlibDisplay::rootWindow() const {
 
 Atom XlibDisplay::atom(const char* name) const {
     return XInternAtom(m_display, name, False);
+}
+
+bool XlibDisplay::hasXTest() const {
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    return XTestQueryExtension(m_display, &eventBase, &errorBase, &major, &minor);
 }
 
 Time XlibDisplay::serverTime() {

@@ -19,6 +19,8 @@ public:
     Display* get() const { return m_display; }
     Window rootWindow() const;
     Atom atom(const char* name) const;
+    // Whether the server offers XTEST, through which keys are synthesized.
+    bool hasXTest() const;
     // The server's current time, for requests that the window manager orders by time.
     Time serverTime();
 
