@@ -6,9 +6,9 @@ set -euo pipefail
 packages=(
   # build
   cmake g++ pkg-config qt6-base-dev libsqlite3-dev libssl-dev libicu-dev
-  libx11-dev libxtst-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libx11-dev libxtst-dev libxcb1-dev libxcb-xfixes0-dev libgtest-dev libgmock-dev libbenchmark-dev
   # run
-  qt6-image-formats-plugins qt6-qpa-plugins
+  qt6-image-formats-plugins qt6-qpa-plugins libqt6svg6
   # test
   xvfb xauth xclip xdotool x11-utils openbox trayer sqlite3 imagemagick dbus-x11
 )
