@@ -8,6 +8,8 @@
 #include <QSaveFile>
 #include <QUuid>
 
+#include <algorithm>
+
 BlobStore::BlobStore(const QString& directory)
     : m_directory(QDir::cleanPath(directory)) {
     PrivateFolder::create(m_directory);
@@ -28,10 +30,19 @@ QString BlobStore::write(const QByteArray& bytes) {
     const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     const QString path = *filePath(name);
     QSaveFile file(path);
-    // The mode is set on the temporary file before any byte is written to it.
-    if (!file.open(QIODevice::WriteOnly) ||
-        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        file.write(bytes) != bytes.size() || !file.commit()) {
+    // Unbuffered, so that a failing write reports its own reason at once instead of leaving it to
+    // the flush inside commit(), which loses it. The mode is set on the temporary file before any
+    // byte is written to it.
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+                   file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // A short write (a disk that fills up midway) sets no error; the next write of the rest fails
+    // with the system's reason.
+    for (qint64 done = 0; written && done < bytes.size();) {
+        const qint64 count = file.write(bytes.constData() + done, bytes.size() - done);
+        written = count > 0;
+        done += std::max<qint64>(count, 0);
+    }
+    if (!written || !file.commit()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         throw FileError(path, reason);
