@@ -72,7 +72,7 @@ ClipboardItem HistoryStore::refresh(DatabaseConnection& connection, ClipboardIte
         }
     }
     entry.createdAt = now;
-    ClipboardItemRecord::update(connection, entry);
+    ClipboardItemRecord::updateCopy(connection, entry, written.has_value());
     return entry;
 }
 

@@ -104,6 +104,60 @@ TEST_F(HistoryStoreTest, ReCopyOfContentWhoseFileIsGoneWritesANewFile) {
     EXPECT_EQ(m_store->recentItems(), QList<ClipboardItem>({refreshed}));
 }
 
+TEST_F(HistoryStoreTest, AReCopyWritesOnlyTheColumnsItChanges) {
+    // Rows as another tool may have written them: values that read back leniently, one of which
+    // cannot be written back in the date text form at all.
+    struct Case {
+        const char* name;
+        const char* textContent;
+        const char* lastUsedAt;
+        bool withBytes; // the entry's file is gone and the re-copy brings bytes
+    };
+    const Case cases[] = {
+        {"last use just past year 9999 in UTC", "'one'", "'9999-12-31T23:30-01:00'", false},
+        {"last use as seconds since 1970", "'one'", "1700000000", false},
+        {"text stored as a number", "42", "NULL", false},
+        {"a new file for a row with a last use past year 9999", "NULL", "'9999-12-31T23:30-01:00'",
+         true},
+    };
+    const QString columns = QStringLiteral(
+        "SELECT id, type, typeof(textContent), textContent, contentPath, contentHash, sourceApp, "
+        "createdAt, typeof(lastUsedAt), lastUsedAt, sizeBytes FROM clipboardItem");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openStore([](DatabaseConnection& connection) {
+            connection.execute(QStringLiteral("DELETE FROM clipboardItem"), {});
+        });
+        const QByteArray bytes = "%PDF-1.4 again";
+        const NewClip clip = c.withBytes ? bytesClip(ClipboardItemType::pdf, bytes)
+                                         : textClip(QStringLiteral("one"));
+        RawDatabase raw(databasePath());
+        raw.exec(QStringLiteral("INSERT INTO clipboardItem VALUES ('ID-1', '%1', %2, %3, '%4', "
+                                "'org.example.editor', '2020-01-01 00:00:00.000', %5, 7)")
+                     .arg(c.withBytes ? "pdf" : "text", c.textContent,
+                          c.withBytes ? "'GONE'" : "NULL", clip.contentHash, c.lastUsedAt));
+        const QString before = raw.value(columns);
+
+        std::optional<ClipboardItem> added;
+        EXPECT_NO_THROW(added = m_store->add(clip, at(5)));
+        if (!added)
+            continue;
+        const ClipboardItem& refreshed = *added;
+        EXPECT_EQ(refreshed.id, "ID-1");
+        EXPECT_EQ(refreshed.createdAt, at(5));
+
+        QStringList expected = before.split(u'|');
+        expected[7] = QStringLiteral("2024-05-06 07:08:14.123");
+        if (c.withBytes) {
+            ASSERT_TRUE(refreshed.contentPath);
+            expected[4] = *refreshed.contentPath;
+            expected[10] = QString::number(bytes.size());
+            EXPECT_EQ(m_store->blobData(refreshed), bytes);
+        }
+        EXPECT_EQ(raw.value(columns), expected.join(u'|'));
+    }
+}
+
 TEST_F(HistoryStoreTest, BytesWithTheHashOfAnEntryWithoutFileGiveItOne) {
     const ClipboardItem text = m_store->add(textClip("plain"), at(0));
     NewClip rtf = bytesClip(ClipboardItemType::rtf, "{\\rtf1 plain}", QStringLiteral("other"));
