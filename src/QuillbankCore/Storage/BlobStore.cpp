@@ -4,7 +4,10 @@
 #include "PrivateFolder.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QUuid>
 
@@ -53,4 +56,19 @@ QString BlobStore::write(const QByteArray& bytes) {
 void BlobStore::remove(const QString& relativePath) const {
     if (const std::optional<QString> path = filePath(relativePath))
         QFile::remove(*path);
+}
+
+void BlobStore::removeUnnamedFiles(const QSet<QString>& named, const QDateTime& cutoff) const {
+    // A blob name, optionally followed by the suffix of the temporary file that a write uses
+    // where the file system cannot create unnamed files.
+    static const QRegularExpression writtenName(QStringLiteral(
+        "^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}(\\.[A-Za-z0-9]{6})?$"));
+    QDirIterator entries(m_directory, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    while (entries.hasNext()) {
+        const QFileInfo info = entries.nextFileInfo();
+        if (info.isSymLink() || !info.isFile() || named.contains(info.fileName()) ||
+            !writtenName.match(info.fileName()).hasMatch() || !(info.lastModified() < cutoff))
+            continue;
+        QFile::remove(info.filePath());
+    }
 }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QUuid>
 
 #include <sqlite3.h>
 #include <thread>
@@ -229,6 +230,51 @@ TEST_F(HistoryStoreTest, AFailingRefreshLeavesTheRowAndNoNewFile) {
     EXPECT_THROW(m_store->add(bytesClip(ClipboardItemType::image, bytes), at(1)), DatabaseError);
     EXPECT_TRUE(blobFiles().isEmpty());
     EXPECT_EQ(m_store->recentItems(), QList<ClipboardItem>({item}));
+}
+
+TEST_F(HistoryStoreTest, OpeningRemovesOldBlobFilesThatNoEntryNames) {
+    const ClipboardItem named = m_store->add(bytesClip(ClipboardItemType::image, "named"), at(0));
+    const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-120);
+    const auto uuid = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); };
+    const auto make = [&](const QString& name, const QDateTime& modified) {
+        const QString path = blobDirectory() + '/' + name;
+        writeFile(path, "copied content");
+        setModified(path, modified);
+        return name;
+    };
+    setModified(blobPath(named), old);
+    const QString orphan = make(uuid(), old);
+    const QString cutShortWrite = make(uuid() + ".a1B2c3", old);
+    const QString young = make(uuid(), QDateTime::currentDateTimeUtc().addSecs(-30));
+    const QString foreign = make("notes.txt", old);
+    // A folder and a link with blob names, the link to a file outside the blob folder.
+    const QString folder = uuid();
+    ASSERT_TRUE(QDir(blobDirectory()).mkdir(folder));
+    writeFile(blobDirectory() + '/' + folder + "/inside", "x");
+    setModified(blobDirectory() + '/' + folder, old);
+    const QString outside = m_dir.filePath(uuid());
+    writeFile(outside, "outside");
+    setModified(outside, old);
+    const QString link = uuid();
+    ASSERT_TRUE(QFile::link(outside, blobDirectory() + '/' + link));
+    setModified(blobDirectory() + '/' + link, old);
+
+    openStore();
+    QStringList kept = {*named.contentPath, young, foreign, folder, link};
+    kept.sort();
+    EXPECT_EQ(blobFiles(), kept);
+    EXPECT_FALSE(blobFiles().contains(orphan));
+    EXPECT_FALSE(blobFiles().contains(cutShortWrite));
+    EXPECT_EQ(readFile(outside), "outside");
+    EXPECT_EQ(readFile(blobDirectory() + '/' + folder + "/inside"), "x");
+    EXPECT_EQ(m_store->blobData(named), "named");
+
+    // Without the names of every entry, no file is known to be unnamed.
+    const QString another = make(uuid(), old);
+    openStore([](DatabaseConnection& connection) {
+        connection.execute(QStringLiteral("DROP TABLE clipboardItem"), {});
+    });
+    EXPECT_TRUE(blobFiles().contains(another));
 }
 
 TEST_F(HistoryStoreTest, MarkUsedSetsTheLastUseAndKeepsThePlace) {
