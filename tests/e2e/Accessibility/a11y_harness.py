@@ -1,0 +1,691 @@
+"""Reads a running program's windows and controls from outside, as a screen reader does.
+
+An AccessibilityBus starts a private D-Bus session bus and the AT-SPI bus launcher on it, then starts
+programs with the environment under which Qt registers them on the accessibility bus. Everything it
+starts is ended by close(), and also by the kernel should this interpreter die first.
+
+Meant to run inside scripts/with-x.sh, which provides the X server, the window manager and fresh XDG
+folders. Qt must see DBUS_SESSION_BUS_ADDRESS but not AT_SPI_BUS_ADDRESS: given the latter, Qt 6.4
+connects to the accessibility bus and never registers the application there. QT_ACCESSIBILITY=1
+alone does nothing; QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 switches the bridge on without a screen
+reader's setting.
+
+pyatspi reads the bus address once, when it is first used, so it is imported only after the private
+bus is up; tests reach it through this module, never by importing it themselves.
+"""
+
+import argparse
+import atexit
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+DEFAULT_TIMEOUT = 15.0
+POLL_INTERVAL = 0.05
+LAUNCHER_CANDIDATES = ("/usr/libexec/at-spi-bus-launcher", "/usr/lib/at-spi2-core/at-spi-bus-launcher")
+
+# Filled by AccessibilityBus.start(); see the module's note on pyatspi.
+pyatspi = None
+_GLib = None
+
+# What the command line gave the test file: options of main(), read by the tests.
+options = argparse.Namespace()
+
+
+class WaitTimeout(AssertionError):
+    """A bounded wait ended without its condition; the message says what was awaited."""
+
+
+def pump_events():
+    """Runs the accessibility events and replies that have arrived, without blocking."""
+    if _GLib is None:
+        return
+    context = _GLib.MainContext.default()
+    for _ in range(10000):
+        if not context.pending():
+            break
+        context.iteration(False)
+
+
+def wait_until(condition, what, timeout=DEFAULT_TIMEOUT):
+    """Polls condition() until it returns a true value, which is returned.
+
+    A node can vanish between two calls (a window closing, a menu being rebuilt): an exception from
+    condition() counts as "not yet" and is named in the timeout's message should the wait fail.
+    """
+    deadline = time.monotonic() + timeout
+    last_error = None
+    while True:
+        pump_events()
+        try:
+            value = condition()
+        except Exception as error:  # noqa: BLE001 - see the docstring
+            value = None
+            last_error = error
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            detail = f" (last error: {last_error!r})" if last_error is not None else ""
+            raise WaitTimeout(f"gave up after {timeout:g} s waiting for {what}{detail}")
+        time.sleep(POLL_INTERVAL)
+
+
+# ---------------------------------------------------------------------------------------------
+# Reading the tree
+
+
+def role_of(node):
+    return node.getRoleName()
+
+
+def has_state(node, state_name):
+    """state_name as pyatspi spells it without its prefix: "showing", "checked", "focused"..."""
+    node.clearCache()
+    return node.getState().contains(getattr(pyatspi, "STATE_" + state_name.upper()))
+
+
+def is_showing(node):
+    return has_state(node, "showing")
+
+
+def is_enabled(node):
+    return has_state(node, "enabled")
+
+
+def name_of(node):
+    node.clearCache()
+    return node.name
+
+
+def children(node):
+    node.clearCache()
+    return [node.getChildAtIndex(i) for i in range(node.childCount)]
+
+
+def walk(root, depth=0):
+    """Yields (node, depth) for root and every descendant, depth first, in the tree's order."""
+    yield root, depth
+    for child in children(root):
+        if child is not None:
+            yield from walk(child, depth + 1)
+
+
+def matches(node, role=None, name=None, showing=None):
+    if role is not None and role_of(node) != role:
+        return False
+    if name is not None and node.name != name:
+        return False
+    if showing is not None and is_showing(node) != showing:
+        return False
+    return True
+
+
+def find_all(root, role=None, name=None, showing=None):
+    return [node for node, _ in walk(root) if matches(node, role, name, showing)]
+
+
+def find(root, role=None, name=None, showing=None):
+    """The first node under root (root included) with the given role, name and showing state."""
+    for node, _ in walk(root):
+        if matches(node, role, name, showing):
+            return node
+    return None
+
+
+def describe(root):
+    """Every node under root as a dict: role, name, showing, enabled, depth."""
+    return [
+        {
+            "role": role_of(node),
+            "name": node.name,
+            "showing": is_showing(node),
+            "enabled": is_enabled(node),
+            "depth": depth,
+        }
+        for node, depth in walk(root)
+    ]
+
+
+def dump(root):
+    """The tree under root as indented text, for failure messages."""
+    lines = []
+    for entry in describe(root):
+        flags = ("" if entry["showing"] else " hidden") + ("" if entry["enabled"] else " disabled")
+        lines.append(f"{'  ' * entry['depth']}[{entry['role']}] {entry['name']!r}{flags}")
+    return "\n".join(lines)
+
+
+def wait_for_node(root, role=None, name=None, showing=True, timeout=DEFAULT_TIMEOUT):
+    """Waits for a node to appear under root; the timeout's message holds the tree as it was."""
+    try:
+        return wait_until(lambda: find(root, role, name, showing), f"[{role}] {name!r}", timeout)
+    except WaitTimeout as timeout_error:
+        raise WaitTimeout(f"{timeout_error}\n{_safe_dump(root)}") from None
+
+
+def _safe_dump(root):
+    try:
+        return dump(root)
+    except Exception as error:  # noqa: BLE001 - the tree is only a hint here
+        return f"(tree unreadable: {error!r})"
+
+
+def window_of(node):
+    """The top-level window (frame, dialog, window) that holds node."""
+    while node is not None:
+        parent = node.parent
+        if parent is None or role_of(parent) == "application":
+            return node
+        node = parent
+    return None
+
+
+# ---------------------------------------------------------------------------------------------
+# Acting on nodes
+
+
+def action_names(node):
+    action = node.queryAction()
+    return [action.getName(i) for i in range(action.nActions)]
+
+
+def do_action(node, *names):
+    """Runs the node's first action whose name is one of names (any case), by default its first.
+
+    Qt names its actions "Press", "Toggle", "ShowMenu", "SetFocus", "Increase", "Decrease".
+    """
+    action = node.queryAction()
+    available = [action.getName(i) for i in range(action.nActions)]
+    wanted = [name.lower() for name in names]
+    for index, available_name in enumerate(available):
+        if not wanted or available_name.lower() in wanted:
+            if not action.doAction(index):
+                raise AssertionError(f"{available_name!r} refused by [{role_of(node)}] {node.name!r}")
+            return available_name
+    raise AssertionError(f"[{role_of(node)}] {node.name!r} offers {available}, none of {list(names)}")
+
+
+def press(node):
+    return do_action(node, "Press", "click", "activate", "Toggle")
+
+
+def value_of(node):
+    return node.queryValue().currentValue
+
+
+def set_value(node, value):
+    node.queryValue().currentValue = value
+
+
+def text_of(node):
+    text = node.queryText()
+    return text.getText(0, text.characterCount)
+
+
+def set_text(node, value):
+    if not node.queryEditableText().setTextContents(value):
+        raise AssertionError(f"[{role_of(node)}] {node.name!r} refused its new text")
+
+
+def center_of(node):
+    """The centre of node on the screen, in X root-window coordinates."""
+    extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return extents.x + extents.width // 2, extents.y + extents.height // 2
+
+
+# ---------------------------------------------------------------------------------------------
+# Real input, through the X server
+
+
+def xdotool(*arguments):
+    subprocess.run(["xdotool", *map(str, arguments)], check=True, timeout=30)
+
+
+def click_at(x, y, button=1):
+    xdotool("mousemove", "--sync", x, y, "click", button)
+
+
+def click(node, button=1):
+    """A real mouse click on the centre of node."""
+    click_at(*center_of(node), button=button)
+
+
+def key(*names):
+    """Real key presses, xdotool's names: "super+shift+v", "Escape", "ctrl+comma"."""
+    xdotool("key", "--clearmodifiers", *names)
+
+
+def type_text(text):
+    xdotool("type", "--delay", "20", text)
+
+
+def screenshot(name):
+    """Saves the whole screen under the artifacts folder (option --artifacts); returns the path."""
+    folder = getattr(options, "artifacts", None)
+    if not folder or shutil.which("import") is None:
+        return None
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, f"{name}.png")
+    subprocess.run(["import", "-window", "root", path], timeout=30,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return path
+
+
+# ---------------------------------------------------------------------------------------------
+# The bus and the programs on it
+
+
+def _spawn(argv, log_path, env=None, stdout=None):
+    """Starts argv in a process group of its own, ended by SIGTERM when this interpreter dies."""
+    log = open(log_path, "ab")
+    try:
+        return subprocess.Popen(
+            ["setpriv", "--pdeathsig", "TERM", "--", *argv],
+            env=env,
+            stdin=subprocess.DEVNULL,
+            stdout=stdout if stdout is not None else log,
+            stderr=log,
+            start_new_session=True,
+        )
+    finally:
+        log.close()
+
+
+def _end(process, grace=5.0):
+    """Ends process and its process group: SIGTERM, then SIGKILL after grace seconds."""
+    if process is None:
+        return
+    for sig, wait in ((signal.SIGTERM, grace), (signal.SIGKILL, grace)):
+        try:
+            os.killpg(process.pid, sig)
+        except ProcessLookupError:
+            pass
+        try:
+            process.wait(timeout=wait)
+            break
+        except subprocess.TimeoutExpired:
+            continue
+    # Members of the group that outlive its leader (a bus the launcher started).
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    if process.stdout is not None:
+        process.stdout.close()
+
+
+_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path={socket}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+class Program:
+    """A program started on the bus; its application node once it has registered."""
+
+    def __init__(self, bus, argv, env, log_path, capture_stdout):
+        self.argv = argv
+        self.env = env
+        self.log_path = log_path
+        self._bus = bus
+        self._buffer = b""
+        self.process = _spawn(argv, log_path, env=env,
+                              stdout=subprocess.PIPE if capture_stdout else None)
+        self._application = None
+
+    @property
+    def pid(self):
+        return self.process.pid
+
+    def running(self):
+        return self.process.poll() is None
+
+    def application(self, timeout=DEFAULT_TIMEOUT):
+        """Waits until the program has registered on the accessibility bus; its application node."""
+        if self._application is None:
+            def registered():
+                if not self.running():
+                    raise WaitTimeout(f"{self.argv[0]} ended with {self.process.returncode}; "
+                                      f"its output:\n{self.log()}")
+                return self._bus.application_of(self.pid)
+            try:
+                self._application = wait_until(registered, f"{self.argv[0]} on the bus", timeout)
+            except WaitTimeout as error:
+                raise WaitTimeout(f"{error}\nits output:\n{self.log()}") from None
+        return self._application
+
+    def read_line(self, timeout=DEFAULT_TIMEOUT):
+        """The next line the program writes on its standard output (capture_stdout=True)."""
+        deadline = time.monotonic() + timeout
+        while b"\n" not in self._buffer:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise WaitTimeout(f"no line from {self.argv[0]} within {timeout:g} s")
+            ready, _, _ = select.select([self.process.stdout], [], [], left)
+            if ready:
+                chunk = os.read(self.process.stdout.fileno(), 65536)
+                if not chunk:
+                    raise WaitTimeout(f"{self.argv[0]} closed its output")
+                self._buffer += chunk
+        line, self._buffer = self._buffer.split(b"\n", 1)
+        return line.decode("utf-8", "replace")
+
+    def wait_for_line(self, wanted, timeout=DEFAULT_TIMEOUT):
+        """Reads lines until one equals wanted; the lines before it are dropped."""
+        deadline = time.monotonic() + timeout
+        seen = []
+        while True:
+            try:
+                line = self.read_line(max(0.0, deadline - time.monotonic()))
+            except WaitTimeout as error:
+                raise WaitTimeout(f"{error}; wanted {wanted!r}, read {seen}") from None
+            if line == wanted:
+                return line
+            seen.append(line)
+
+    def log(self):
+        try:
+            with open(self.log_path, "rb") as log:
+                return log.read().decode("utf-8", "replace")[-4000:]
+        except OSError:
+            return ""
+
+    def stop(self):
+        _end(self.process)
+        self._bus.forget(self)
+
+
+class AccessibilityBus:
+    """A private session bus with the AT-SPI bus launcher on it; a context manager."""
+
+    def __init__(self):
+        self.address = None
+        self.accessibility_address = None
+        self.scratch = None
+        self._bus = None
+        self._launcher = None
+        self._programs = []
+        self._popups = []
+        self._listening = False
+
+    def __enter__(self):
+        self.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    # -- start and end
+
+    def start(self):
+        global pyatspi, _GLib
+        base = os.environ.get("XDG_RUNTIME_DIR") or None
+        self.scratch = tempfile.mkdtemp(prefix="a11y.", dir=base)
+        atexit.register(self.close)
+        try:
+            self._start_bus()
+            self._start_launcher()
+            # Ours alone: the programs get the session bus and find this bus through it.
+            os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.address
+            os.environ["AT_SPI_BUS_ADDRESS"] = self.accessibility_address
+            import pyatspi as loaded  # noqa: PLC0415 - see the module's note
+            from gi.repository import GLib  # noqa: PLC0415
+            pyatspi, _GLib = loaded, GLib
+            # Registered before any program starts, so that every program reports this event.
+            pyatspi.Registry.registerEventListener(self._on_showing, "object:state-changed:showing")
+            self._listening = True
+            wait_until(lambda: pyatspi.Registry.getDesktop(0) is not None, "the accessibility registry")
+        except BaseException:
+            self.close()
+            raise
+
+    def _start_bus(self):
+        config = os.path.join(self.scratch, "session.conf")
+        with open(config, "w", encoding="utf-8") as out:
+            out.write(_BUS_CONFIG.format(socket=os.path.join(self.scratch, "bus")))
+        self._bus = _spawn(["dbus-daemon", "--nofork", "--nopidfile", f"--config-file={config}",
+                            "--print-address=1"],
+                           os.path.join(self.scratch, "session-bus.log"), stdout=subprocess.PIPE)
+        ready, _, _ = select.select([self._bus.stdout], [], [], DEFAULT_TIMEOUT)
+        line = self._bus.stdout.readline().decode().strip() if ready else ""
+        if not line:
+            raise RuntimeError("the session bus did not start: " + self._read_log("session-bus.log"))
+        self.address = line
+
+    def _start_launcher(self):
+        launcher = next((path for path in LAUNCHER_CANDIDATES if os.access(path, os.X_OK)), None)
+        if launcher is None:
+            raise RuntimeError("at-spi-bus-launcher is missing (Debian package at-spi2-core)")
+        env = self._base_environment()
+        env["DBUS_SESSION_BUS_ADDRESS"] = self.address
+        self._launcher = _spawn([launcher, "--launch-immediately"],
+                                os.path.join(self.scratch, "launcher.log"), env=env)
+        from gi.repository import Gio, GLib  # noqa: PLC0415 - no pyatspi involved yet
+
+        connection = Gio.DBusConnection.new_for_address_sync(
+            self.address,
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None, None)
+
+        def address():
+            if self._launcher.poll() is not None:
+                raise RuntimeError("the AT-SPI bus launcher ended: " + self._read_log("launcher.log"))
+            reply = connection.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                                         "GetAddress", None, GLib.VariantType("(s)"),
+                                         Gio.DBusCallFlags.NO_AUTO_START, 2000, None)
+            return reply.unpack()[0]
+
+        self.accessibility_address = wait_until(address, "the AT-SPI bus launcher")
+        connection.close_sync(None)
+
+    def close(self):
+        for program in list(self._programs):
+            program.stop()
+        if self._listening:
+            try:
+                pyatspi.Registry.deregisterEventListener(self._on_showing,
+                                                         "object:state-changed:showing")
+            except Exception:  # noqa: BLE001 - the registry may be gone already
+                pass
+            self._listening = False
+        _end(self._launcher)
+        _end(self._bus)
+        self._launcher = self._bus = None
+        if self.scratch:
+            shutil.rmtree(self.scratch, ignore_errors=True)
+            self.scratch = None
+
+    def process_ids(self):
+        """The processes of the bus and the launcher, for the tests of the harness itself."""
+        return [p.pid for p in (self._bus, self._launcher) if p is not None]
+
+    # -- programs
+
+    def _base_environment(self):
+        env = dict(os.environ)
+        env.pop("AT_SPI_BUS_ADDRESS", None)
+        return env
+
+    def start_program(self, argv, extra_env=None, capture_stdout=False):
+        env = self._base_environment()
+        env["DBUS_SESSION_BUS_ADDRESS"] = self.address
+        env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        env.update(extra_env or {})
+        log_path = os.path.join(self.scratch, f"program-{len(self._programs)}.log")
+        program = Program(self, [str(part) for part in argv], env, log_path, capture_stdout)
+        self._programs.append(program)
+        return program
+
+    def forget(self, program):
+        if program in self._programs:
+            self._programs.remove(program)
+
+    def applications(self):
+        desktop = pyatspi.Registry.getDesktop(0)
+        desktop.clearCache()
+        return [app for app in (desktop.getChildAtIndex(i) for i in range(desktop.childCount))
+                if app is not None]
+
+    def application_of(self, pid):
+        for app in self.applications():
+            try:
+                if app.get_process_id() == pid:
+                    return app
+            except Exception:  # noqa: BLE001 - an application that just left the bus
+                continue
+        return None
+
+    # -- popups
+
+    def _on_showing(self, event):
+        if event.detail1 == 1:
+            self._popups.append(event.source)
+
+    def popup_mark(self):
+        """A mark for wait_for_popup: only popups shown after it count."""
+        pump_events()
+        return len(self._popups)
+
+    def wait_for_popup(self, mark, pid=None, roles=("popup menu", "menu"), timeout=DEFAULT_TIMEOUT):
+        """The first popup (by default a menu) reported shown after mark, of the program pid.
+
+        Popup menus are not children of their application in the tree; only their "showing"
+        event tells that one has opened.
+        """
+
+        def shown():
+            for source in self._popups[mark:]:
+                try:
+                    if role_of(source) not in roles:
+                        continue
+                    if pid is not None and source.get_process_id() != pid:
+                        continue
+                    if is_showing(source):
+                        return source
+                except Exception:  # noqa: BLE001 - a popup that has closed again
+                    continue
+            return None
+
+        return wait_until(shown, f"a popup of role {roles}", timeout)
+
+    def _read_log(self, name):
+        try:
+            with open(os.path.join(self.scratch, name), "rb") as log:
+                return log.read().decode("utf-8", "replace")[-2000:]
+        except OSError:
+            return ""
+
+
+def menu_entries(menu):
+    """The entries of a menu in order: dicts with role, name, enabled (separators included)."""
+    return [
+        {"role": role_of(entry), "name": entry.name, "enabled": is_enabled(entry)}
+        for entry in children(menu)
+    ]
+
+
+def menu_entry(menu, name):
+    """The entry of menu named name; its press action triggers it and leaves the menu open, while
+    click() chooses it as a user does, which also closes the menu."""
+    for entry in children(menu):
+        if entry.name == name:
+            return entry
+    raise AssertionError(f"no entry {name!r} in {[e['name'] for e in menu_entries(menu)]}")
+
+
+# ---------------------------------------------------------------------------------------------
+# Running a test file
+
+
+class _CountingResult(unittest.TextTestResult):
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, **kwargs)
+        self.passed = 0
+
+    def addSuccess(self, test):
+        super().addSuccess(test)
+        self.passed += 1
+
+    def _keep_screen(self, test):
+        path = screenshot(test.id().rsplit(".", 1)[-1] + ".failed")
+        if path:
+            self.stream.writeln(f"screenshot: {path}")
+
+    def addFailure(self, test, err):
+        self._keep_screen(test)
+        super().addFailure(test, err)
+
+    def addError(self, test, err):
+        self._keep_screen(test)
+        super().addError(test, err)
+
+
+def main(describe_options=None, overall_timeout=240):
+    """Runs the unittest cases of __main__; prints "N passed, N failed" last; exit code 0 or 1.
+
+    describe_options(parser) adds the file's own options; their values are in this module's
+    `options`. A file that runs past overall_timeout fails with a message instead of hanging.
+    """
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--artifacts", help="folder for screenshots of failed tests")
+    parser.add_argument("-k", dest="patterns", action="append", help="run only matching tests")
+    if describe_options:
+        describe_options(parser)
+    parsed = parser.parse_args()
+    vars(options).update(vars(parsed))
+
+    class Interrupted(KeyboardInterrupt):
+        pass
+
+    def expired(_signum, _frame):
+        raise Interrupted(f"the test file ran past {overall_timeout} s")
+
+    def ended(_signum, _frame):
+        raise Interrupted("ended by SIGTERM")
+
+    # Both stop the run at once; the bus and the programs are ended at exit.
+    signal.signal(signal.SIGALRM, expired)
+    signal.signal(signal.SIGTERM, ended)
+    signal.alarm(overall_timeout)
+
+    loader = unittest.TestLoader()
+    if parsed.patterns:
+        loader.testNamePatterns = [f"*{pattern}*" for pattern in parsed.patterns]
+    suite = loader.loadTestsFromModule(sys.modules["__main__"])
+    result = _CountingResult(unittest.runner._WritelnDecorator(sys.stdout), True, 2)
+    interrupted = None
+    result.startTestRun()
+    try:
+        suite.run(result)
+    except Interrupted as error:
+        interrupted = error
+    finally:
+        signal.alarm(0)
+        result.stopTestRun()
+    result.printErrors()
+    failed = len(result.failures) + len(result.errors) + len(result.unexpectedSuccesses)
+    if interrupted is not None:
+        print(f"interrupted: {interrupted}", flush=True)
+        failed += 1
+    elif result.testsRun == 0:
+        print("no tests ran", flush=True)
+        failed += 1
+    print(f"{result.passed} passed, {failed} failed", flush=True)
+    return 0 if failed == 0 else 1
