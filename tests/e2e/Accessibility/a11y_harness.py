@@ -17,6 +17,7 @@ bus is up; tests reach it through this module, never by importing it themselves.
 import argparse
 import atexit
 import os
+import re
 import select
 import shutil
 import signal
@@ -57,7 +58,8 @@ def wait_until(condition, what, timeout=DEFAULT_TIMEOUT):
     """Polls condition() until it returns a true value, which is returned.
 
     A node can vanish between two calls (a window closing, a menu being rebuilt): an exception from
-    condition() counts as "not yet" and is named in the timeout's message should the wait fail.
+    condition() counts as "not yet" and is named in the timeout's message should the wait fail. An
+    AssertionError is final and ends the wait at once.
     """
     deadline = time.monotonic() + timeout
     last_error = None
@@ -65,6 +67,8 @@ def wait_until(condition, what, timeout=DEFAULT_TIMEOUT):
         pump_events()
         try:
             value = condition()
+        except AssertionError:
+            raise
         except Exception as error:  # noqa: BLE001 - see the docstring
             value = None
             last_error = error
@@ -281,14 +285,14 @@ def screenshot(name):
 # The bus and the programs on it
 
 
-def _spawn(argv, log_path, env=None, stdout=None):
+def _spawn(argv, log_path, env=None, stdout=None, stdin=subprocess.DEVNULL):
     """Starts argv in a process group of its own, ended by SIGTERM when this interpreter dies."""
     log = open(log_path, "ab")
     try:
         return subprocess.Popen(
             ["setpriv", "--pdeathsig", "TERM", "--", *argv],
             env=env,
-            stdin=subprocess.DEVNULL,
+            stdin=stdin,
             stdout=stdout if stdout is not None else log,
             stderr=log,
             start_new_session=True,
@@ -360,13 +364,12 @@ class Program:
         if self._application is None:
             def registered():
                 if not self.running():
-                    raise WaitTimeout(f"{self.argv[0]} ended with {self.process.returncode}; "
-                                      f"its output:\n{self.log()}")
+                    raise AssertionError(f"{self.argv[0]} ended with {self.process.returncode}")
                 return self._bus.application_of(self.pid)
             try:
                 self._application = wait_until(registered, f"{self.argv[0]} on the bus", timeout)
-            except WaitTimeout as error:
-                raise WaitTimeout(f"{error}\nits output:\n{self.log()}") from None
+            except AssertionError as error:
+                raise AssertionError(f"{error}\nits output:\n{self.log()}") from None
         return self._application
 
     def read_line(self, timeout=DEFAULT_TIMEOUT):
@@ -420,6 +423,7 @@ class AccessibilityBus:
         self._bus = None
         self._launcher = None
         self._programs = []
+        self._helpers = []
         self._popups = []
         self._listening = False
 
@@ -498,6 +502,9 @@ class AccessibilityBus:
     def close(self):
         for program in list(self._programs):
             program.stop()
+        for helper in self._helpers:
+            _end(helper)
+        self._helpers = []
         if self._listening:
             try:
                 pyatspi.Registry.deregisterEventListener(self._on_showing,
@@ -532,6 +539,19 @@ class AccessibilityBus:
         program = Program(self, [str(part) for part in argv], env, log_path, capture_stdout)
         self._programs.append(program)
         return program
+
+    def copy_text(self, text):
+        """Puts text on the clipboard (the CLIPBOARD selection) as another program would.
+
+        The xclip that owns it serves it until the next copy takes the selection; close() ends
+        whichever are left.
+        """
+        self._helpers = [helper for helper in self._helpers if helper.poll() is None]
+        helper = _spawn(["xclip", "-quiet", "-selection", "clipboard", "-i"],
+                        os.path.join(self.scratch, "xclip.log"), stdin=subprocess.PIPE)
+        self._helpers.append(helper)
+        helper.stdin.write(text.encode("utf-8"))
+        helper.stdin.close()
 
     def forget(self, program):
         if program in self._programs:
@@ -608,6 +628,56 @@ def menu_entry(menu, name):
         if entry.name == name:
             return entry
     raise AssertionError(f"no entry {name!r} in {[e['name'] for e in menu_entries(menu)]}")
+
+
+# ---------------------------------------------------------------------------------------------
+# The tray
+
+
+_GEOMETRY = re.compile(r"(\d+)x(\d+)[+-]\S*\s+\+?(-?\d+)\+(-?\d+)\s*$")
+
+
+def _window_pid(window_id):
+    output = subprocess.run(["xprop", "-id", window_id, "_NET_WM_PID"], capture_output=True,
+                            text=True, timeout=30).stdout
+    match = re.search(r"=\s*(\d+)", output)
+    return int(match.group(1)) if match else None
+
+
+def tray_icon_center(pid):
+    """The centre of the icon that process pid has docked in the tray host (trayer), or None.
+
+    A docked icon is an X window of the program inside the tray host's window; the tree does not
+    hold it.
+    """
+    lines = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True,
+                           timeout=30).stdout.splitlines()
+    ancestors = []  # (indent, line) of the windows above the current one
+    for line in lines:
+        stripped = line.strip()
+        if not stripped.startswith("0x"):
+            continue
+        indent = len(line) - len(line.lstrip())
+        while ancestors and ancestors[-1][0] >= indent:
+            ancestors.pop()
+        in_tray = any('"trayer")' in above for _, above in ancestors)
+        ancestors.append((indent, stripped))
+        if not in_tray or '"trayer")' in stripped or '("' not in stripped:
+            continue
+        match = _GEOMETRY.search(stripped)
+        if match and _window_pid(stripped.split()[0]) == pid:
+            width, height, x, y = map(int, match.groups())
+            return x + width // 2, y + height // 2
+    return None
+
+
+def open_tray_menu(bus, program, button=3, timeout=DEFAULT_TIMEOUT):
+    """Clicks the program's tray icon (run the file with scripts/with-x.sh --tray); its menu."""
+    center = wait_until(lambda: tray_icon_center(program.pid), "the icon to dock in the tray",
+                        timeout)
+    mark = bus.popup_mark()
+    click_at(*center, button=button)
+    return bus.wait_for_popup(mark, pid=program.pid, timeout=timeout)
 
 
 # ---------------------------------------------------------------------------------------------
