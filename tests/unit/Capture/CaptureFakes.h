@@ -144,9 +144,10 @@ public:
         ++m_readsBegun;
         if (m_gateClosed) {
             m_holding = true;
-            m_changed.wait(lock, [this] { return !m_gateClosed; });
+            // Bounded, as the real reader's wait is: a failed test does not hang.
+            m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return !m_gateClosed; });
             m_holding = false;
-            if (!m_answers)
+            if (m_gateClosed || !m_answers)
                 return Outcome::unavailable;
         }
         lock.unlock();

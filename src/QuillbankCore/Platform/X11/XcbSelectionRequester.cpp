@@ -115,6 +115,9 @@ QList<QByteArray> XcbSelectionRequester::atomNames(const QList<xcb_atom_t>& atom
 }
 
 xcb_window_t XcbSelectionRequester::currentOwner() {
+    // Whatever has come so far, late answers to a read given up included, is about the past.
+    while (Event event{xcb_poll_for_event(m_connection)}) {
+    }
     ReplyPtr<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
         m_connection, xcb_get_selection_owner(m_connection, m_clipboard), nullptr));
     // Every event queued now came before the answer.
