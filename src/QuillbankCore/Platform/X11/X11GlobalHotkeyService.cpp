@@ -1,11 +1,10 @@
 #include "X11GlobalHotkeyService.h"
 
 #include "Platform/KeyCodeTable.h"
+#include "Platform/X11/QtX11Display.h"
 #include "Platform/X11/X11ErrorTrap.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
@@ -23,15 +22,6 @@ constexpr std::array<unsigned int, 4> lockVariants = {0, LockMask, Mod2Mask, Loc
 constexpr unsigned int comparedModifiers =
     ShiftMask | ControlMask | Mod1Mask | Mod3Mask | Mod4Mask | Mod5Mask;
 
-// Qt's Xlib display, which shares Qt's xcb connection; none when the application is not on X11.
-Display* applicationDisplay() {
-    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!app)
-        return nullptr;
-    auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->display() : nullptr;
-}
-
 } // namespace
 
 X11GlobalHotkeyService::~X11GlobalHotkeyService() {
@@ -40,7 +30,7 @@ X11GlobalHotkeyService::~X11GlobalHotkeyService() {
 }
 
 bool X11GlobalHotkeyService::installHandler(std::function<void()> handler) {
-    if (!applicationDisplay())
+    if (!qtX11Display())
         return false;
     m_handler = std::move(handler);
     if (!m_filterInstalled) {
@@ -59,7 +49,7 @@ void X11GlobalHotkeyService::removeHandler() {
 
 bool X11GlobalHotkeyService::registerHotkey(const HotkeyCombo& combo) {
     unregisterHotkey();
-    Display* display = applicationDisplay();
+    Display* display = qtX11Display();
     const std::optional<quint32> keysym = KeyCodeTable::keysymForKeyCode(combo.keyCode);
     if (!display || !keysym)
         return false;
@@ -91,7 +81,7 @@ bool X11GlobalHotkeyService::registerHotkey(const HotkeyCombo& combo) {
 void X11GlobalHotkeyService::unregisterHotkey() {
     if (!m_grab)
         return;
-    if (Display* display = applicationDisplay())
+    if (Display* display = qtX11Display())
         ungrab(display, *m_grab);
     m_grab.reset();
 }
