@@ -137,6 +137,11 @@ constexpr std::array<KeypadAlias, 11> keypadAliases = {{
     {0xff9a, Qt::Key_PageUp, 92},   // KP_Prior: keypad 9
 }};
 
+// F1 to F20 in order.
+constexpr std::array<quint32, 20> functionKeys = {122, 120, 99,  118, 96,  97, 98,
+                                                  100, 101, 109, 103, 111, 105, 107,
+                                                  113, 106, 64,  79,  80,  90};
+
 // Shifted symbols back to their key, as a US keyboard has them; used only where the layout cannot
 // tell the physical key (no native scan code).
 struct ShiftedSymbol {
@@ -235,11 +240,14 @@ std::optional<quint32> KeyCodeTable::keyCodeForQtKey(int qtKey, bool keypad) {
 }
 
 std::optional<quint32> KeyCodeTable::keyCodeForKeyEvent(const QKeyEvent& event,
-                                                        std::optional<quint32> unshiftedKeysym) {
+                                                        std::optional<quint32> unshiftedKeysym,
+                                                        const QByteArray& keyName) {
     if (unshiftedKeysym) {
         if (const std::optional<quint32> keyCode = keyCodeForKeysym(*unshiftedKeysym))
             return keyCode;
     }
+    if (const std::optional<quint32> keyCode = keyCodeForXkbKeyName(keyName))
+        return keyCode;
     const bool keypad = event.modifiers().testFlag(Qt::KeypadModifier);
     if (event.nativeVirtualKey() != 0) {
         if (const std::optional<quint32> keyCode = keyCodeForKeysym(event.nativeVirtualKey()))
@@ -254,6 +262,24 @@ std::optional<quint32> KeyCodeTable::keyCodeForKeyEvent(const QKeyEvent& event,
         }
     }
     return std::nullopt;
+}
+
+QByteArray KeyCodeTable::xkbKeyNameForKeyCode(quint32 keyCode) {
+    for (std::size_t i = 0; i < functionKeys.size(); ++i) {
+        if (functionKeys[i] == keyCode)
+            return QByteArray("FK") + QByteArray::number(int(i) + 1).rightJustified(2, '0');
+    }
+    return {};
+}
+
+std::optional<quint32> KeyCodeTable::keyCodeForXkbKeyName(const QByteArray& name) {
+    if (name.size() != 4 || !name.startsWith("FK"))
+        return std::nullopt;
+    bool ok = false;
+    const int number = name.mid(2).toInt(&ok);
+    if (!ok || number < 1 || number > int(functionKeys.size()))
+        return std::nullopt;
+    return functionKeys[std::size_t(number) - 1];
 }
 
 QString KeyCodeTable::textForKeysym(quint32 keysym) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <Qt>
 #include <QtGlobal>
@@ -50,8 +51,16 @@ public:
     // scan code gives without Shift (none when the layout cannot tell), so Shift+1 is the key of
     // "1". Without it the event's own keysym, then its Qt key are used; a shifted symbol is then
     // taken back to its key as on a US keyboard.
+    // `keyName` is the layout's name of the physical key, for keys whose symbol the table does
+    // not know (see xkbKeyNameForKeyCode()).
     static std::optional<quint32> keyCodeForKeyEvent(const QKeyEvent& event,
-                                                     std::optional<quint32> unshiftedKeysym);
+                                                     std::optional<quint32> unshiftedKeysym,
+                                                     const QByteArray& keyName = {});
+
+    // The X keyboard's name of the key at a function key's position: "FK01" to "FK20". Common
+    // layouts give F13 to F20 media symbols or none, so those keys are found by their name.
+    static QByteArray xkbKeyNameForKeyCode(quint32 keyCode);
+    static std::optional<quint32> keyCodeForXkbKeyName(const QByteArray& name);
 
     // The character a keysym types ("a" for XK_a, "\r" for Return, "1" for KP_1); empty for
     // keys that type none (arrows, function keys).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <memory>
@@ -14,6 +15,10 @@ public:
     // The X keysym that the key with the native scan code gives in the current group, at shift
     // level 0 (unshifted) or 1 (shifted); none for a key the layout does not have.
     virtual std::optional<quint32> keysym(quint32 nativeScanCode, int shiftLevel) const = 0;
+    // The layout's name of the physical key ("FK13" for F13), empty when it has none. Keys that
+    // the layout gives no symbol of the table (F13 to F20 give media symbols or none on common
+    // layouts) are known by it.
+    virtual QByteArray keyName(quint32 nativeScanCode) const = 0;
 
     // The layout of the desktop the application runs on; none where the platform has no
     // keyboard layout to ask (no X display).

@@ -176,3 +176,19 @@ TEST(KeyCodeTable, DefaultHotKeyIsSuperShiftV) {
               Qt::MetaModifier | Qt::ShiftModifier);
     EXPECT_EQ(KeyCodeTable::xModifierMask(combo.carbonModifiers), 0x40u | 0x1u); // Mod4 | Shift
 }
+
+TEST(KeyCodeTable, FunctionKeysAreKnownByTheirKeyNames) {
+    EXPECT_EQ(KeyCodeTable::xkbKeyNameForKeyCode(122), "FK01");
+    EXPECT_EQ(KeyCodeTable::xkbKeyNameForKeyCode(105), "FK13");
+    EXPECT_EQ(KeyCodeTable::xkbKeyNameForKeyCode(90), "FK20");
+    EXPECT_EQ(KeyCodeTable::xkbKeyNameForKeyCode(9), "");
+    for (quint32 keyCode : {122u, 111u, 105u, 107u, 113u, 106u, 64u, 79u, 80u, 90u})
+        EXPECT_EQ(KeyCodeTable::keyCodeForXkbKeyName(KeyCodeTable::xkbKeyNameForKeyCode(keyCode)),
+                  keyCode);
+    for (const char* name : {"FK00", "FK21", "FK1", "AE01", ""})
+        EXPECT_FALSE(KeyCodeTable::keyCodeForXkbKeyName(name)) << name;
+
+    // Common layouts give the key at F13's place a media symbol (XF86Tools) that no entry has.
+    const QKeyEvent f13(QEvent::KeyPress, Qt::Key_Tools, Qt::ControlModifier, 191, 0x1008ff81, 0);
+    EXPECT_EQ(KeyCodeTable::keyCodeForKeyEvent(f13, 0x1008ff81u, "FK13"), 105u);
+}

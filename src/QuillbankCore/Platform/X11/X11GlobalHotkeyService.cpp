@@ -3,6 +3,7 @@
 #include "Platform/KeyCodeTable.h"
 #include "Platform/X11/QtX11Display.h"
 #include "Platform/X11/X11ErrorTrap.h"
+#include "Platform/X11/X11KeyboardLayout.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -59,10 +60,9 @@ void X11GlobalHotkeyService::removeHandler() {
 bool X11GlobalHotkeyService::registerHotkey(const HotkeyCombo& combo) {
     unregisterHotkey();
     Display* display = qtX11Display();
-    const std::optional<quint32> keysym = KeyCodeTable::keysymForKeyCode(combo.keyCode);
-    if (!display || !keysym)
+    if (!display)
         return false;
-    const int keycode = XKeysymToKeycode(display, *keysym);
+    const int keycode = X11KeyboardLayout::xKeycodeForKeyCode(display, combo.keyCode);
     if (keycode == 0)
         return false;
 

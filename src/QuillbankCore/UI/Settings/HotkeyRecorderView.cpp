@@ -132,9 +132,14 @@ void HotkeyRecorderView::handleRecordingKey(QKeyEvent* event) {
     event->accept();
     if (event->isAutoRepeat() || isModifierKey(event->key()))
         return;
-    const std::optional<quint32> physical =
-        m_layout ? m_layout->keysym(event->nativeScanCode(), 0) : std::nullopt;
-    const std::optional<quint32> keyCode = KeyCodeTable::keyCodeForKeyEvent(*event, physical);
+    std::optional<quint32> physical;
+    QByteArray keyName;
+    if (m_layout) {
+        physical = m_layout->keysym(event->nativeScanCode(), 0);
+        keyName = m_layout->keyName(event->nativeScanCode());
+    }
+    const std::optional<quint32> keyCode =
+        KeyCodeTable::keyCodeForKeyEvent(*event, physical, keyName);
     if (keyCode == escapeKeyCode) {
         setRecording(false);
         clearFocus();
