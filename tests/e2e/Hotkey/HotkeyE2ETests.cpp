@@ -162,3 +162,26 @@ TEST_F(HotkeyE2E, RefusedAtStartThenAWorkingCombinationFires) {
     settle();
     EXPECT_EQ(triggers, 1);
 }
+
+TEST_F(HotkeyE2E, AHeldHotKeyFiresOncePerPress) {
+    manager->registerHotkey(superShiftV);
+    ASSERT_EQ(manager->currentCombo(), superShiftV);
+
+    // Held for a second and a half, the server repeats the key many times over.
+    ASSERT_EQ(QProcess::execute("xdotool", {"keydown", "super+shift+v", "sleep", "1.5", "keyup",
+                                            "super+shift+v"}),
+              0);
+    ASSERT_TRUE(waitUntil([&] { return triggers >= 1; }));
+    settle();
+    EXPECT_EQ(triggers, 1);
+
+    // The next press counts again, held or not.
+    pressKeys({"super+shift+v"});
+    ASSERT_TRUE(waitUntil([&] { return triggers >= 2; }));
+    ASSERT_EQ(QProcess::execute("xdotool", {"keydown", "super+shift+v", "sleep", "1", "keyup",
+                                            "super+shift+v"}),
+              0);
+    ASSERT_TRUE(waitUntil([&] { return triggers >= 3; }));
+    settle();
+    EXPECT_EQ(triggers, 3);
+}
