@@ -4,6 +4,7 @@
 #include "Platform/X11/X11ErrorTrap.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <stdexcept>
@@ -45,3 +46,30 @@ bool ForeignClient::numLockIsOn() {
         return false;
     return state.locked_mods & Mod2Mask;
 }
+
+unsigned long ForeignClient::openWindow() {
+    const Window window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 100, 100,
+                                              400, 300, 0, 0, WhitePixel(m_display, 0));
+    XStoreName(m_display, window, "another application");
+    XMapWindow(m_display, window);
+    XSync(m_display, False);
+    return window;
+}
+
+unsigned long ForeignClient::activeWindow() {
+    const Atom property = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    Window active = 0;
+    if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), property, 0, 1, False,
+                           XA_WINDOW, &type, &format, &count, &remaining, &data) == Success &&
+        data && count == 1 && format == 32)
+        active = *reinterpret_cast<const Window*>(data);
+    if (data)
+        XFree(data);
+    return active;
+}
+

@@ -25,6 +25,11 @@ public:
 
     bool numLockIsOn();
 
+    // Maps a top-level window of this client, as another application's window.
+    unsigned long openWindow();
+    // The window manager's active window (_NET_ACTIVE_WINDOW), 0 when none.
+    unsigned long activeWindow();
+
 private:
     _XDisplay* m_display;
 };

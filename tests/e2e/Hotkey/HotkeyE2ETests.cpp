@@ -5,7 +5,9 @@
 #include "Hotkey/HotkeyManager.h"
 #include "Platform/X11/X11GlobalHotkeyService.h"
 
+#include <QApplication>
 #include <QProcess>
+#include <QWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -184,4 +186,37 @@ TEST_F(HotkeyE2E, AHeldHotKeyFiresOncePerPress) {
     ASSERT_TRUE(waitUntil([&] { return triggers >= 3; }));
     settle();
     EXPECT_EQ(triggers, 3);
+}
+
+TEST_F(HotkeyE2E, AWindowShownByThePressTakesTheFocusFromAnotherApplication) {
+    // The panel was used once and put away.
+    QWidget panel(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    panel.resize(320, 240);
+    panel.show();
+    panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    panel.hide();
+
+    // Then the user works in another application.
+    ForeignClient other;
+    const unsigned long otherWindow = other.openWindow();
+    ASSERT_TRUE(waitUntil([&] { return other.activeWindow() == otherWindow; }));
+    settle();
+
+    // Clicks there and at once presses the hot key, whose handler brings the panel up again.
+    // The window manager keeps the focus where the user just was unless the panel's request is
+    // as recent as the hot key's press.
+    manager->onTrigger = [&] {
+        ++triggers;
+        panel.show();
+        panel.activateWindow();
+    };
+    manager->registerHotkey(superShiftV);
+    ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", "--window", QString::number(otherWindow),
+                                            "50", "50", "click", "1", "key", "super+shift+v"}),
+              0);
+    ASSERT_TRUE(waitUntil([&] { return triggers == 1; }));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return other.activeWindow() == panel.winId(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &panel; }, 3000));
 }
