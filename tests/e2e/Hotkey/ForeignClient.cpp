@@ -73,3 +73,33 @@ unsigned long ForeignClient::activeWindow() {
     return active;
 }
 
+
+unsigned long ForeignClient::serverTime() {
+    // The time comes with the notification of a property change on a window of our own.
+    const Window window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1, 1,
+                                              0, 0, 0);
+    XSelectInput(m_display, window, PropertyChangeMask);
+    XChangeProperty(m_display, window, XA_WM_NAME, XA_STRING, 8, PropModeReplace, nullptr, 0);
+    XEvent event;
+    XWindowEvent(m_display, window, PropertyChangeMask, &event);
+    XDestroyWindow(m_display, window);
+    XSync(m_display, False);
+    return event.xproperty.time;
+}
+
+unsigned long ForeignClient::userTime(unsigned long window) {
+    const Atom property = XInternAtom(m_display, "_NET_WM_USER_TIME", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    unsigned long time = 0;
+    if (XGetWindowProperty(m_display, window, property, 0, 1, False, XA_CARDINAL, &type, &format,
+                           &count, &remaining, &data) == Success &&
+        data && count == 1 && format == 32)
+        time = *reinterpret_cast<const unsigned long*>(data);
+    if (data)
+        XFree(data);
+    return time;
+}

@@ -212,6 +212,7 @@ TEST_F(HotkeyE2E, AWindowShownByThePressTakesTheFocusFromAnotherApplication) {
         panel.activateWindow();
     };
     manager->registerHotkey(superShiftV);
+    const unsigned long beforePress = other.serverTime();
     ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", "--window", QString::number(otherWindow),
                                             "50", "50", "click", "1", "key", "super+shift+v"}),
               0);
@@ -219,4 +220,30 @@ TEST_F(HotkeyE2E, AWindowShownByThePressTakesTheFocusFromAnotherApplication) {
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return other.activeWindow() == panel.winId(); }, 3000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &panel; }, 3000));
+    // The panel tells the window manager that the user acted in it with the press.
+    EXPECT_GT(other.userTime(panel.winId()), beforePress);
+}
+
+TEST_F(HotkeyE2E, AWindowLeftOpenIsActivatedAgainByThePress) {
+    QWidget window;
+    window.setGeometry(700, 100, 320, 240);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    ForeignClient other;
+    const unsigned long otherWindow = other.openWindow();
+    ASSERT_TRUE(waitUntil([&] { return other.activeWindow() == otherWindow; }));
+    settle();
+
+    manager->onTrigger = [&] {
+        ++triggers;
+        window.activateWindow();
+    };
+    manager->registerHotkey(superShiftV);
+    ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", "--window", QString::number(otherWindow),
+                                            "50", "50", "click", "1", "key", "super+shift+v"}),
+              0);
+    ASSERT_TRUE(waitUntil([&] { return triggers == 1; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return other.activeWindow() == window.winId(); }, 3000));
 }
