@@ -296,6 +296,7 @@ QString KeyCodeTable::textForKeysym(quint32 keysym) {
     switch (keysym) {
     case 0xff08: return QStringLiteral("\b");   // BackSpace
     case 0xff09: return QStringLiteral("\t");   // Tab
+    case 0xfe20: return QStringLiteral("\t");   // ISO_Left_Tab, Tab with Shift
     case 0xff0d: return QStringLiteral("\r");   // Return
     case 0xff1b: return QStringLiteral("\x1b"); // Escape
     case 0xffff: return QStringLiteral("\x7f"); // Delete

@@ -206,9 +206,10 @@ void HotkeyRecorderView::paintEvent(QPaintEvent* /*event*/) {
     const QPalette& colors = palette();
     const QColor accent = colors.color(QPalette::Active, QPalette::Highlight);
 
-    // The 1-pixel line is centred on the edge of the rectangle inset by 1.
+    // Inset by 1, with the 1-pixel line laid on the pixels just inside that edge so that it is
+    // drawn crisp rather than smeared over two rows.
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), cornerRadius, cornerRadius);
+    path.addRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), cornerRadius, cornerRadius);
     if (m_recording) {
         QColor fill = accent;
         fill.setAlphaF(0.15f);
