@@ -164,11 +164,12 @@ protected:
         QApplication::sendEvent(recorder, &event);
     }
 
+    // Declared before the window, which may still be recording when it goes.
+    QList<Report> reports;
+    QStringList events;
     QWidget window;
     HotkeyRecorderView* recorder = nullptr;
     QLineEdit* other = nullptr;
-    QList<Report> reports;
-    QStringList events;
 };
 
 } // namespace

@@ -54,12 +54,6 @@ HotkeyRecorderView::HotkeyRecorderView(QWidget* parent)
     refresh();
 }
 
-HotkeyRecorderView::~HotkeyRecorderView() {
-    // Whoever suspended the global hot key for the recording gets it back.
-    if (m_recording && onRecordingChanged)
-        onRecordingChanged(false);
-}
-
 void HotkeyRecorderView::setDisplay(const QString& display) {
     m_display = display;
     refresh();
