@@ -12,7 +12,12 @@ namespace {
 class KeyNames final {
 public:
     explicit KeyNames(Display* display)
-        : m_keyboard(XkbGetKeyboard(display, XkbKeyNamesMask, XkbUseCoreKbd)) {}
+        : m_keyboard(XkbAllocKeyboard()) {
+        if (m_keyboard && XkbGetNames(display, XkbKeyNamesMask, m_keyboard) != Success) {
+            XkbFreeKeyboard(m_keyboard, 0, True);
+            m_keyboard = nullptr;
+        }
+    }
     ~KeyNames() {
         if (m_keyboard)
             XkbFreeKeyboard(m_keyboard, 0, True);
