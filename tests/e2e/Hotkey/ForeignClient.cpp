@@ -73,11 +73,10 @@ unsigned long ForeignClient::activeWindow() {
     return active;
 }
 
-
 unsigned long ForeignClient::serverTime() {
     // The time comes with the notification of a property change on a window of our own.
-    const Window window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1, 1,
-                                              0, 0, 0);
+    const Window window =
+        XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1, 1, 0, 0, 0);
     XSelectInput(m_display, window, PropertyChangeMask);
     XChangeProperty(m_display, window, XA_WM_NAME, XA_STRING, 8, PropModeReplace, nullptr, 0);
     XEvent event;

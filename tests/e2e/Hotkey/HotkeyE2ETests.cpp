@@ -7,8 +7,8 @@
 
 #include <QApplication>
 #include <QProcess>
-#include <QWidget>
 #include <QTest>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -180,8 +180,8 @@ TEST_F(HotkeyE2E, AHeldHotKeyFiresOncePerPress) {
     // The next press counts again, held or not.
     pressKeys({"super+shift+v"});
     ASSERT_TRUE(waitUntil([&] { return triggers >= 2; }));
-    ASSERT_EQ(QProcess::execute("xdotool", {"keydown", "super+shift+v", "sleep", "1", "keyup",
-                                            "super+shift+v"}),
+    ASSERT_EQ(QProcess::execute(
+                  "xdotool", {"keydown", "super+shift+v", "sleep", "1", "keyup", "super+shift+v"}),
               0);
     ASSERT_TRUE(waitUntil([&] { return triggers >= 3; }));
     settle();

@@ -2,8 +2,8 @@
 // stored in the preferences, registered as the global hot key and pressed again.
 #include "Hotkey/HotkeyManager.h"
 #include "Platform/KeyCodeTable.h"
-#include "SyntheticKeyboard.h"
 #include "Platform/X11/X11GlobalHotkeyService.h"
+#include "SyntheticKeyboard.h"
 #include "UI/Settings/HotkeyRecorderView.h"
 #include "UI/Settings/InMemoryUserDefaults.h"
 #include "UI/Settings/SettingsStore.h"

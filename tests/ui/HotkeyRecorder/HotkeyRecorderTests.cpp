@@ -41,14 +41,21 @@ public:
     }
 
     const QMap<quint32, std::pair<quint32, quint32>> keys = {
-        {9, {0xff1b, 0xff1b}},   // Escape
-        {10, {'1', '!'}},        {14, {'5', '%'}},       {21, {'=', '+'}},
-        {23, {0xff09, 0xfe20}},  // Tab, ISO_Left_Tab
-        {33, {'p', 'P'}},        {34, {'[', '{'}},       {38, {'a', 'A'}},
-        {45, {'k', 'K'}},        {50, {0xffe1, 0xffe1}}, // Shift_L
-        {55, {'v', 'V'}},        {61, {'/', '?'}},       {65, {' ', ' '}},
-        {82, {0xffad, 0xffad}},  // KP_Subtract
-        {87, {0xff9c, 0xffb1}},  // KP_End, KP_1
+        {9, {0xff1b, 0xff1b}}, // Escape
+        {10, {'1', '!'}},
+        {14, {'5', '%'}},
+        {21, {'=', '+'}},
+        {23, {0xff09, 0xfe20}}, // Tab, ISO_Left_Tab
+        {33, {'p', 'P'}},
+        {34, {'[', '{'}},
+        {38, {'a', 'A'}},
+        {45, {'k', 'K'}},
+        {50, {0xffe1, 0xffe1}}, // Shift_L
+        {55, {'v', 'V'}},
+        {61, {'/', '?'}},
+        {65, {' ', ' '}},
+        {82, {0xffad, 0xffad}},          // KP_Subtract
+        {87, {0xff9c, 0xffb1}},          // KP_End, KP_1
         {191, {0x1008ff81, 0x1008ff81}}, // XF86Tools
     };
 };
@@ -87,12 +94,15 @@ struct RecordCase {
 };
 
 const RecordCase recordCases[] = {
-    {{"command-shift-V", Qt::Key_V, meta | shift, 55, 'V'}, {9, 0x300, shiftGlyph + commandGlyph + "V"}},
+    {{"command-shift-V", Qt::Key_V, meta | shift, 55, 'V'},
+     {9, 0x300, shiftGlyph + commandGlyph + "V"}},
     {{"all four with K", Qt::Key_K, meta | shift | alt | control, 45, 'K'},
      {40, 0x1B00, controlGlyph + optionGlyph + shiftGlyph + commandGlyph + "K"}},
     {{"shift-A alone", Qt::Key_A, shift, 38, 'A'}, {0, 0x200, shiftGlyph + "A"}},
-    {{"control-a, shown upper-cased", Qt::Key_A, control, 38, 'a'}, {0, 0x1000, controlGlyph + "A"}},
-    {{"option-command-P", Qt::Key_P, alt | meta, 33, 'p'}, {35, 0x900, optionGlyph + commandGlyph + "P"}},
+    {{"control-a, shown upper-cased", Qt::Key_A, control, 38, 'a'},
+     {0, 0x1000, controlGlyph + "A"}},
+    {{"option-command-P", Qt::Key_P, alt | meta, 33, 'p'},
+     {35, 0x900, optionGlyph + commandGlyph + "P"}},
     {{"option-space", Qt::Key_Space, alt, 65, ' '}, {49, 0x800, optionGlyph + " "}},
     {{"control-5", Qt::Key_5, control, 14, '5'}, {23, 0x1000, controlGlyph + "5"}},
     {{"control-slash", Qt::Key_Slash, control, 61, '/'}, {44, 0x1000, controlGlyph + "/"}},
@@ -119,10 +129,10 @@ const RecordCase recordCases[] = {
 
 QKeyEvent keyEvent(const Press& press, bool withNativeCodes) {
     // Caps Lock reaches Qt only as X's LockMask among the native modifiers.
-    const quint32 lockMask = press.keysym >= 'A' && press.keysym <= 'Z' &&
-                                     !press.modifiers.testFlag(Qt::ShiftModifier)
-                                 ? 0x2
-                                 : 0;
+    const quint32 lockMask =
+        press.keysym >= 'A' && press.keysym <= 'Z' && !press.modifiers.testFlag(Qt::ShiftModifier)
+            ? 0x2
+            : 0;
     return QKeyEvent(QEvent::KeyPress, press.qtKey, press.modifiers,
                      withNativeCodes ? press.scanCode : 0, withNativeCodes ? press.keysym : 0,
                      withNativeCodes ? lockMask : 0);
@@ -200,10 +210,10 @@ TEST_P(HotkeyRecorder, ACombinationIsReportedByItsPhysicalKeyAndRecordingEnds) {
 TEST_P(HotkeyRecorder, AKeyWithoutModifierIsSwallowedAndRecordingGoesOn) {
     startRecording();
     events.clear();
-    for (const Press& p : {Press{"V", Qt::Key_V, {}, 55, 'v'},
-                           Press{"keypad 1", Qt::Key_1, keypad, 87, 0xffb1},
-                           Press{"shift alone", Qt::Key_Shift, shift, 50, 0xffe1},
-                           Press{"tab", Qt::Key_Tab, {}, 23, 0xff09}}) {
+    for (const Press& p :
+         {Press{"V", Qt::Key_V, {}, 55, 'v'}, Press{"keypad 1", Qt::Key_1, keypad, 87, 0xffb1},
+          Press{"shift alone", Qt::Key_Shift, shift, 50, 0xffe1},
+          Press{"tab", Qt::Key_Tab, {}, 23, 0xff09}}) {
         SCOPED_TRACE(p.name);
         QKeyEvent event = keyEvent(p, withLayout());
         QApplication::sendEvent(recorder, &event);
@@ -301,7 +311,8 @@ TEST(HotkeyRecorderStatics, ModifiersGiveTheirMaskAndGlyphsInTheFixedOrder) {
 
 // Premultiplied pixels lose a little of the colour of translucent paint.
 bool near(const QColor& actual, const QColor& expected) {
-    return qAbs(actual.red() - expected.red()) <= 4 && qAbs(actual.green() - expected.green()) <= 4 &&
+    return qAbs(actual.red() - expected.red()) <= 4 &&
+           qAbs(actual.green() - expected.green()) <= 4 &&
            qAbs(actual.blue() - expected.blue()) <= 4;
 }
 

@@ -65,9 +65,8 @@ std::optional<quint32> X11KeyboardLayout::keysym(quint32 nativeScanCode, int shi
     if (nativeScanCode < 8 || nativeScanCode > 255)
         return std::nullopt;
     XkbStateRec state;
-    const unsigned int group = XkbGetState(m_display, XkbUseCoreKbd, &state) == Success
-                                   ? state.group
-                                   : 0;
+    const unsigned int group =
+        XkbGetState(m_display, XkbUseCoreKbd, &state) == Success ? state.group : 0;
     KeySym sym = XkbKeycodeToKeysym(m_display, KeyCode(nativeScanCode), group, shiftLevel);
     if (sym == NoSymbol && group != 0)
         sym = XkbKeycodeToKeysym(m_display, KeyCode(nativeScanCode), 0, shiftLevel);

@@ -162,7 +162,8 @@ QString HotkeyRecorderView::keyText(const QKeyEvent& event, quint32 keyCode) con
         return KeyCodeTable::textForKeysym(entry->keysym);
     const int shiftLevel = event.modifiers().testFlag(Qt::ShiftModifier) ? 1 : 0;
     if (m_layout) {
-        if (const std::optional<quint32> keysym = m_layout->keysym(event.nativeScanCode(), shiftLevel))
+        if (const std::optional<quint32> keysym =
+                m_layout->keysym(event.nativeScanCode(), shiftLevel))
             return KeyCodeTable::textForKeysym(*keysym);
     }
     // Without a layout to ask, Qt's key is the symbol with Shift applied where it is printable.
