@@ -113,16 +113,18 @@ bool X11GlobalHotkeyService::nativeEventFilter(const QByteArray& eventType, void
         return false;
     // Presses and releases have the same layout.
     const auto* key = static_cast<const xcb_key_press_event_t*>(message);
-    if (key->detail != m_grab->keycode || key->event != m_rootWindow)
+    if (key->detail != m_grab->keycode)
         return false;
     if (type == XCB_KEY_RELEASE) {
-        // The grab holds the keyboard until the key is up, so the release comes here too, in
-        // whatever modifier state.
+        // The release comes in whatever modifier state, and to a window of ours instead of the
+        // root when the handler took the keyboard (a popup); it ends the press either way.
         m_keyHeld = false;
+        if (key->event != m_rootWindow)
+            return false;
         m_lastReleaseTime = key->time;
         return true;
     }
-    if ((key->state & comparedModifiers) != m_grab->modifiers)
+    if (key->event != m_rootWindow || (key->state & comparedModifiers) != m_grab->modifiers)
         return false;
     // A held key repeats: with detectable auto-repeat as presses alone, without it as a release
     // and a press with the same time. Only the first press of each physical press counts.

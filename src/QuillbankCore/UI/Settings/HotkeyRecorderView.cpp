@@ -43,7 +43,8 @@ bool isModifierKey(int key) {
 HotkeyRecorderView::HotkeyRecorderView(QWidget* parent)
     : QWidget(parent)
     , m_layout(KeyboardLayout::system()) {
-    setFocusPolicy(Qt::ClickFocus);
+    // Reachable with Tab like any control; only a click starts recording.
+    setFocusPolicy(Qt::StrongFocus);
     setFixedSize(recorderWidth, recorderHeight);
     QFont textFont = font();
     textFont.setPixelSize(fontPixelSize);
