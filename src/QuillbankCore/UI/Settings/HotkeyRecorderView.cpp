@@ -125,7 +125,7 @@ void HotkeyRecorderView::hideEvent(QHideEvent* event) {
 
 void HotkeyRecorderView::handleRecordingKey(QKeyEvent* event) {
     event->accept();
-    if (event->isAutoRepeat() || isModifierKey(event->key()))
+    if (isModifierKey(event->key()))
         return;
     std::optional<quint32> physical;
     QByteArray keyName;
