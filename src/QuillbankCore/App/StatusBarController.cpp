@@ -38,7 +38,8 @@ QIcon trayIcon() {
 
 QAction* addEntry(QMenu* menu, const char* titleKey, bool enabled,
                   const QKeySequence& shortcut = {}) {
-    QAction* action = menu->addAction(LocalizationManager::shared().string(QLatin1String(titleKey)));
+    QAction* action =
+        menu->addAction(LocalizationManager::shared().string(QLatin1String(titleKey)));
     action->setEnabled(enabled);
     if (!shortcut.isEmpty()) {
         action->setShortcut(shortcut);
@@ -95,11 +96,12 @@ QMenu* StatusBarController::buildMenu() {
         if (onOpenPanel)
             onOpenPanel();
     });
-    connect(addEntry(menu, "menu.settings", m_settingsEnabled, QKeySequence(Qt::CTRL | Qt::Key_Comma)),
-            &QAction::triggered, this, [this] {
-                if (onOpenSettings)
-                    onOpenSettings();
-            });
+    connect(
+        addEntry(menu, "menu.settings", m_settingsEnabled, QKeySequence(Qt::CTRL | Qt::Key_Comma)),
+        &QAction::triggered, this, [this] {
+            if (onOpenSettings)
+                onOpenSettings();
+        });
     menu->addSeparator();
     connect(addEntry(menu, "menu.buyMeACoffee", true), &QAction::triggered, this,
             [] { QDesktopServices::openUrl(AppInfo::supportURL()); });

@@ -1,3 +1,4 @@
+#include "BundleText.h"
 #include "TrayProbe.h"
 
 #include "App/AppInfo.h"
@@ -39,8 +40,8 @@ protected:
         m_controller = std::make_unique<StatusBarController>();
         m_icon = m_controller->findChild<QSystemTrayIcon*>();
         ASSERT_NE(m_icon, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([] { return isDockedInTray(QApplication::applicationName()); },
-                                    15000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([] { return isDockedInTray(QApplication::applicationName()); }, 15000));
     }
 
     void TearDown() override { m_controller.reset(); }

@@ -16,8 +16,8 @@ TEST(TrayLateHost, IconDocksWhenATrayStartsLater) {
     EXPECT_FALSE(TrayProbe::isDockedInTray(QApplication::applicationName()));
 
     QProcess tray;
-    tray.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request",
-                          "--height", "24"});
+    tray.start("trayer",
+               {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"});
     ASSERT_TRUE(tray.waitForStarted());
     EXPECT_TRUE(QTest::qWaitFor(
         [] { return TrayProbe::isDockedInTray(QApplication::applicationName()); }, 15000));

@@ -4,9 +4,6 @@
 // through xdotool, and screenshots of the whole screen.
 
 #include <QDir>
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPoint>
 #include <QProcess>
 #include <QString>
@@ -51,21 +48,15 @@ inline void click(const QPoint& point, int button) {
                     QString::number(button)});
 }
 
-inline void key(const QString& name) { run("xdotool", {"key", name}); }
+inline void key(const QString& name) {
+    run("xdotool", {"key", name});
+}
 
 // Saves the whole screen as <build>/artifacts/<name>.png.
 inline void screenshot(const QString& name) {
     const QString folder = QStringLiteral(QUILLBANK_ARTIFACT_DIR);
     QDir().mkpath(folder);
     run("import", {"-window", "root", QDir(folder).filePath(name + ".png")});
-}
-
-// A text of the shipped string table of `language`, read straight from the source tree.
-inline QString bundleText(const QString& language, const QString& key) {
-    QFile file(QStringLiteral(QUILLBANK_SOURCE_DIR "/resources/Quillbank_QuillbankCore.bundle/") +
-               language + ".lproj/Localizable.json");
-    file.open(QIODevice::ReadOnly);
-    return QJsonDocument::fromJson(file.readAll()).object().value(key).toString();
 }
 
 } // namespace TrayProbe

@@ -103,8 +103,7 @@ TEST_F(LaunchAtLoginServiceTest, PercentSignInThePathIsEscaped) {
     const QString entry = QString::fromUtf8(readAll(entryPath()));
     EXPECT_TRUE(entry.contains("100%% sure/quillbank\"\n")) << entry.toStdString();
     QString report;
-    EXPECT_EQ(runTool("desktop-file-validate", {entryPath()}, &report), 0)
-        << report.toStdString();
+    EXPECT_EQ(runTool("desktop-file-validate", {entryPath()}, &report), 0) << report.toStdString();
 }
 
 TEST_F(LaunchAtLoginServiceTest, EachCallRepeatsItsAction) {
@@ -152,7 +151,8 @@ TEST_F(LaunchAtLoginServiceTest, FailureWritesOneWarningLine) {
         c.prepare(*this);
 
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(LaunchAtLoginService::setEnabled(c.enabled, autostart(), "/usr/bin/quillbank"));
+        EXPECT_FALSE(
+            LaunchAtLoginService::setEnabled(c.enabled, autostart(), "/usr/bin/quillbank"));
         const QStringList lines = stderrLines(testing::internal::GetCapturedStderr());
         ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
         EXPECT_TRUE(lines[0].startsWith("quillbank: could not ")) << lines[0].toStdString();
@@ -167,7 +167,9 @@ TEST_F(LaunchAtLoginServiceTest, PreferenceSwitchesTheRunningProgramsEntry) {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath("config")));
 
     SettingsStore settings(std::make_shared<InMemoryUserDefaults>());
-    settings.onLaunchAtLoginChange = [](bool enabled) { LaunchAtLoginService::setEnabled(enabled); };
+    settings.onLaunchAtLoginChange = [](bool enabled) {
+        LaunchAtLoginService::setEnabled(enabled);
+    };
 
     settings.setLaunchAtLogin(true);
     EXPECT_EQ(readAll(entryPath()),

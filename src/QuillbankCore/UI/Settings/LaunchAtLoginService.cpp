@@ -40,7 +40,8 @@ bool removeEntry(const QString& path) {
         return true;
     QFile file(path);
     if (!file.remove()) {
-        warn(QStringLiteral("could not remove the login item %1: %2").arg(path, file.errorString()));
+        warn(
+            QStringLiteral("could not remove the login item %1: %2").arg(path, file.errorString()));
         return false;
     }
     return true;
@@ -100,12 +101,23 @@ QString LaunchAtLoginService::execArgument(const QString& path) {
     QString value;
     for (const QChar ch : quoted) {
         switch (ch.unicode()) {
-        case u'\\': value += QStringLiteral("\\\\"); break;
-        case u'\n': value += QStringLiteral("\\n"); break;
-        case u'\t': value += QStringLiteral("\\t"); break;
-        case u'\r': value += QStringLiteral("\\r"); break;
-        case u'%': value += QStringLiteral("%%"); break;
-        default: value += ch;
+        case u'\\':
+            value += QStringLiteral("\\\\");
+            break;
+        case u'\n':
+            value += QStringLiteral("\\n");
+            break;
+        case u'\t':
+            value += QStringLiteral("\\t");
+            break;
+        case u'\r':
+            value += QStringLiteral("\\r");
+            break;
+        case u'%':
+            value += QStringLiteral("%%");
+            break;
+        default:
+            value += ch;
         }
     }
     return value;
