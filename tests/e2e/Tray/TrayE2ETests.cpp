@@ -4,6 +4,9 @@
 #include "App/AppInfo.h"
 #include "App/LocalizationManager.h"
 #include "App/StatusBarController.h"
+#include "UI/Settings/InMemoryUserDefaults.h"
+#include "UI/Settings/SettingsStore.h"
+#include "UI/Settings/SettingsWindowController.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,6 +15,8 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
+#include <QScreen>
+#include <QSet>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QUrl>
@@ -109,7 +114,18 @@ TEST_F(TrayTest, IconIsDockedWithItsTooltip) {
     EXPECT_TRUE(QSystemTrayIcon::isSystemTrayAvailable());
     EXPECT_TRUE(m_icon->isVisible());
     EXPECT_EQ(m_icon->toolTip(), "Quillbank");
-    EXPECT_FALSE(m_icon->icon().isNull());
+    // One colour, only its opacity varies.
+    const QImage image = m_icon->icon().pixmap(22, 22).toImage();
+    ASSERT_FALSE(image.isNull());
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > 0)
+                colours.insert(pixel.rgb());
+        }
+    }
+    EXPECT_EQ(colours.size(), 1);
 }
 
 // Every change builds a new menu; the replaced one is deleted, and the new one has the six entries
@@ -227,6 +243,45 @@ TEST_F(TrayTest, MenuReplacedWhileOpenGoesOnceClosed) {
     EXPECT_EQ(menu()->actions().first()->text(), bundleText("en", "menu.openPanel"));
     screenshot("tray-menu-en");
     key("Escape");
+}
+
+// The way a user reaches the settings: the window opens centred, in front and active, and keeps
+// its title's language until it is shown again.
+TEST_F(TrayTest, SettingsEntryOpensTheSettingsWindow) {
+    auto settings = std::make_shared<SettingsStore>(std::make_shared<InMemoryUserDefaults>());
+    settings->onLanguageChange = [this](AppLanguage language) {
+        LocalizationManager::shared().setLanguage(language);
+        m_controller->rebuildMenu();
+    };
+    SettingsWindowController settingsWindow(settings);
+    m_controller->onOpenSettings = [&settingsWindow] { settingsWindow.show(); };
+    m_controller->setSettingsEnabled(true);
+
+    openMenu();
+    choose(1);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() != nullptr; }, 10000));
+    QWidget* window = QApplication::activeWindow();
+    EXPECT_EQ(window->windowTitle(), bundleText("pt-BR", "settings.window.title"));
+    const QPoint offCentre =
+        window->geometry().center() - window->screen()->availableGeometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 40);
+    QTest::qWait(300);
+    screenshot("settings-window-pt-BR");
+    // No control has the keys yet: an arrow key pressed on opening changes no preference.
+    key("Up");
+    QTest::qWait(200);
+    EXPECT_EQ(settings->historyLimit(), 500);
+
+    settings->setLanguage(AppLanguage::english);
+    EXPECT_EQ(window->windowTitle(), bundleText("pt-BR", "settings.window.title"));
+    window->close();
+    openMenu();
+    EXPECT_EQ(menu()->actions().at(1)->text(), bundleText("en", "menu.settings"));
+    choose(1);
+    ASSERT_TRUE(QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }));
+    EXPECT_EQ(window->windowTitle(), bundleText("en", "settings.window.title"));
+    QTest::qWait(300);
+    screenshot("settings-window-en");
 }
 
 // The quit entry ends the program: a program of its own, chosen with the mouse.

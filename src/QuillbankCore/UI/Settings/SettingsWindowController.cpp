@@ -34,6 +34,10 @@ void SettingsWindowController::show() {
         layout->addWidget(view);
         // 440 wide as the form, as high as it needs, and neither can be changed.
         layout->setSizeConstraint(QLayout::SetFixedSize);
+        // The window itself has the keys when it opens, not the stepper: an arrow key pressed
+        // then would change the limit and trim the history.
+        m_window->setFocusPolicy(Qt::ClickFocus);
+        m_window->setFocus();
     }
 
     const QString title = loc.string(QStringLiteral("settings.window.title"));
