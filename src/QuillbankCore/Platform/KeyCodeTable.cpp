@@ -14,106 +14,106 @@ constexpr quint32 xMod4 = 1u << 6;
 
 // Virtual key code, X keysym (the unshifted symbol), Qt key, whether Qt marks it as keypad.
 constexpr std::array<KeyCodeTable::Entry, 100> table = {{
-    {0, 0x61, Qt::Key_A, false},                 // A
-    {1, 0x73, Qt::Key_S, false},                 // S
-    {2, 0x64, Qt::Key_D, false},                 // D
-    {3, 0x66, Qt::Key_F, false},                 // F
-    {4, 0x68, Qt::Key_H, false},                 // H
-    {5, 0x67, Qt::Key_G, false},                 // G
-    {6, 0x7a, Qt::Key_Z, false},                 // Z
-    {7, 0x78, Qt::Key_X, false},                 // X
-    {8, 0x63, Qt::Key_C, false},                 // C
-    {9, 0x76, Qt::Key_V, false},                 // V
-    {11, 0x62, Qt::Key_B, false},                // B
-    {12, 0x71, Qt::Key_Q, false},                // Q
-    {13, 0x77, Qt::Key_W, false},                // W
-    {14, 0x65, Qt::Key_E, false},                // E
-    {15, 0x72, Qt::Key_R, false},                // R
-    {16, 0x79, Qt::Key_Y, false},                // Y
-    {17, 0x74, Qt::Key_T, false},                // T
-    {18, 0x31, Qt::Key_1, false},                // 1
-    {19, 0x32, Qt::Key_2, false},                // 2
-    {20, 0x33, Qt::Key_3, false},                // 3
-    {21, 0x34, Qt::Key_4, false},                // 4
-    {22, 0x36, Qt::Key_6, false},                // 6
-    {23, 0x35, Qt::Key_5, false},                // 5
-    {24, 0x3d, Qt::Key_Equal, false},            // =
-    {25, 0x39, Qt::Key_9, false},                // 9
-    {26, 0x37, Qt::Key_7, false},                // 7
-    {27, 0x2d, Qt::Key_Minus, false},            // -
-    {28, 0x38, Qt::Key_8, false},                // 8
-    {29, 0x30, Qt::Key_0, false},                // 0
-    {30, 0x5d, Qt::Key_BracketRight, false},     // ]
-    {31, 0x6f, Qt::Key_O, false},                // O
-    {32, 0x75, Qt::Key_U, false},                // U
-    {33, 0x5b, Qt::Key_BracketLeft, false},      // [
-    {34, 0x69, Qt::Key_I, false},                // I
-    {35, 0x70, Qt::Key_P, false},                // P
-    {36, 0xff0d, Qt::Key_Return, false},         // Return
-    {37, 0x6c, Qt::Key_L, false},                // L
-    {38, 0x6a, Qt::Key_J, false},                // J
-    {39, 0x27, Qt::Key_Apostrophe, false},       // '
-    {40, 0x6b, Qt::Key_K, false},                // K
-    {41, 0x3b, Qt::Key_Semicolon, false},        // ;
-    {42, 0x5c, Qt::Key_Backslash, false},        // backslash
-    {43, 0x2c, Qt::Key_Comma, false},            // ,
-    {44, 0x2f, Qt::Key_Slash, false},            // /
-    {45, 0x6e, Qt::Key_N, false},                // N
-    {46, 0x6d, Qt::Key_M, false},                // M
-    {47, 0x2e, Qt::Key_Period, false},           // .
-    {48, 0xff09, Qt::Key_Tab, false},            // Tab
-    {49, 0x20, Qt::Key_Space, false},            // Space
-    {50, 0x60, Qt::Key_QuoteLeft, false},        // `
-    {51, 0xff08, Qt::Key_Backspace, false},      // Delete (backspace)
-    {53, 0xff1b, Qt::Key_Escape, false},         // Escape
-    {64, 0xffce, Qt::Key_F17, false},            // F17
-    {65, 0xffae, Qt::Key_Period, true},          // keypad .
-    {67, 0xffaa, Qt::Key_Asterisk, true},        // keypad *
-    {69, 0xffab, Qt::Key_Plus, true},            // keypad +
-    {71, 0xff7f, Qt::Key_NumLock, false},        // keypad Clear (Num Lock)
-    {75, 0xffaf, Qt::Key_Slash, true},           // keypad /
-    {76, 0xff8d, Qt::Key_Enter, true},           // keypad Enter
-    {78, 0xffad, Qt::Key_Minus, true},           // keypad -
-    {79, 0xffcf, Qt::Key_F18, false},            // F18
-    {80, 0xffd0, Qt::Key_F19, false},            // F19
-    {81, 0xffbd, Qt::Key_Equal, true},           // keypad =
-    {82, 0xffb0, Qt::Key_0, true},               // keypad 0
-    {83, 0xffb1, Qt::Key_1, true},               // keypad 1
-    {84, 0xffb2, Qt::Key_2, true},               // keypad 2
-    {85, 0xffb3, Qt::Key_3, true},               // keypad 3
-    {86, 0xffb4, Qt::Key_4, true},               // keypad 4
-    {87, 0xffb5, Qt::Key_5, true},               // keypad 5
-    {88, 0xffb6, Qt::Key_6, true},               // keypad 6
-    {89, 0xffb7, Qt::Key_7, true},               // keypad 7
-    {90, 0xffd1, Qt::Key_F20, false},            // F20
-    {91, 0xffb8, Qt::Key_8, true},               // keypad 8
-    {92, 0xffb9, Qt::Key_9, true},               // keypad 9
-    {96, 0xffc2, Qt::Key_F5, false},             // F5
-    {97, 0xffc3, Qt::Key_F6, false},             // F6
-    {98, 0xffc4, Qt::Key_F7, false},             // F7
-    {99, 0xffc0, Qt::Key_F3, false},             // F3
-    {100, 0xffc5, Qt::Key_F8, false},            // F8
-    {101, 0xffc6, Qt::Key_F9, false},            // F9
-    {103, 0xffc8, Qt::Key_F11, false},           // F11
-    {105, 0xffca, Qt::Key_F13, false},           // F13
-    {106, 0xffcd, Qt::Key_F16, false},           // F16
-    {107, 0xffcb, Qt::Key_F14, false},           // F14
-    {109, 0xffc7, Qt::Key_F10, false},           // F10
-    {111, 0xffc9, Qt::Key_F12, false},           // F12
-    {113, 0xffcc, Qt::Key_F15, false},           // F15
-    {114, 0xff63, Qt::Key_Insert, false},        // Help (Insert)
-    {115, 0xff50, Qt::Key_Home, false},          // Home
-    {116, 0xff55, Qt::Key_PageUp, false},        // Page Up
-    {117, 0xffff, Qt::Key_Delete, false},        // Forward Delete
-    {118, 0xffc1, Qt::Key_F4, false},            // F4
-    {119, 0xff57, Qt::Key_End, false},           // End
-    {120, 0xffbf, Qt::Key_F2, false},            // F2
-    {121, 0xff56, Qt::Key_PageDown, false},      // Page Down
-    {122, 0xffbe, Qt::Key_F1, false},            // F1
-    {123, 0xff51, Qt::Key_Left, false},          // Left
-    {124, 0xff53, Qt::Key_Right, false},         // Right
-    {125, 0xff54, Qt::Key_Down, false},          // Down
-    {126, 0xff52, Qt::Key_Up, false},            // Up
+    {0, 0x61, Qt::Key_A, false},             // A
+    {1, 0x73, Qt::Key_S, false},             // S
+    {2, 0x64, Qt::Key_D, false},             // D
+    {3, 0x66, Qt::Key_F, false},             // F
+    {4, 0x68, Qt::Key_H, false},             // H
+    {5, 0x67, Qt::Key_G, false},             // G
+    {6, 0x7a, Qt::Key_Z, false},             // Z
+    {7, 0x78, Qt::Key_X, false},             // X
+    {8, 0x63, Qt::Key_C, false},             // C
+    {9, 0x76, Qt::Key_V, false},             // V
+    {11, 0x62, Qt::Key_B, false},            // B
+    {12, 0x71, Qt::Key_Q, false},            // Q
+    {13, 0x77, Qt::Key_W, false},            // W
+    {14, 0x65, Qt::Key_E, false},            // E
+    {15, 0x72, Qt::Key_R, false},            // R
+    {16, 0x79, Qt::Key_Y, false},            // Y
+    {17, 0x74, Qt::Key_T, false},            // T
+    {18, 0x31, Qt::Key_1, false},            // 1
+    {19, 0x32, Qt::Key_2, false},            // 2
+    {20, 0x33, Qt::Key_3, false},            // 3
+    {21, 0x34, Qt::Key_4, false},            // 4
+    {22, 0x36, Qt::Key_6, false},            // 6
+    {23, 0x35, Qt::Key_5, false},            // 5
+    {24, 0x3d, Qt::Key_Equal, false},        // =
+    {25, 0x39, Qt::Key_9, false},            // 9
+    {26, 0x37, Qt::Key_7, false},            // 7
+    {27, 0x2d, Qt::Key_Minus, false},        // -
+    {28, 0x38, Qt::Key_8, false},            // 8
+    {29, 0x30, Qt::Key_0, false},            // 0
+    {30, 0x5d, Qt::Key_BracketRight, false}, // ]
+    {31, 0x6f, Qt::Key_O, false},            // O
+    {32, 0x75, Qt::Key_U, false},            // U
+    {33, 0x5b, Qt::Key_BracketLeft, false},  // [
+    {34, 0x69, Qt::Key_I, false},            // I
+    {35, 0x70, Qt::Key_P, false},            // P
+    {36, 0xff0d, Qt::Key_Return, false},     // Return
+    {37, 0x6c, Qt::Key_L, false},            // L
+    {38, 0x6a, Qt::Key_J, false},            // J
+    {39, 0x27, Qt::Key_Apostrophe, false},   // '
+    {40, 0x6b, Qt::Key_K, false},            // K
+    {41, 0x3b, Qt::Key_Semicolon, false},    // ;
+    {42, 0x5c, Qt::Key_Backslash, false},    // backslash
+    {43, 0x2c, Qt::Key_Comma, false},        // ,
+    {44, 0x2f, Qt::Key_Slash, false},        // /
+    {45, 0x6e, Qt::Key_N, false},            // N
+    {46, 0x6d, Qt::Key_M, false},            // M
+    {47, 0x2e, Qt::Key_Period, false},       // .
+    {48, 0xff09, Qt::Key_Tab, false},        // Tab
+    {49, 0x20, Qt::Key_Space, false},        // Space
+    {50, 0x60, Qt::Key_QuoteLeft, false},    // `
+    {51, 0xff08, Qt::Key_Backspace, false},  // Delete (backspace)
+    {53, 0xff1b, Qt::Key_Escape, false},     // Escape
+    {64, 0xffce, Qt::Key_F17, false},        // F17
+    {65, 0xffae, Qt::Key_Period, true},      // keypad .
+    {67, 0xffaa, Qt::Key_Asterisk, true},    // keypad *
+    {69, 0xffab, Qt::Key_Plus, true},        // keypad +
+    {71, 0xff7f, Qt::Key_NumLock, false},    // keypad Clear (Num Lock)
+    {75, 0xffaf, Qt::Key_Slash, true},       // keypad /
+    {76, 0xff8d, Qt::Key_Enter, true},       // keypad Enter
+    {78, 0xffad, Qt::Key_Minus, true},       // keypad -
+    {79, 0xffcf, Qt::Key_F18, false},        // F18
+    {80, 0xffd0, Qt::Key_F19, false},        // F19
+    {81, 0xffbd, Qt::Key_Equal, true},       // keypad =
+    {82, 0xffb0, Qt::Key_0, true},           // keypad 0
+    {83, 0xffb1, Qt::Key_1, true},           // keypad 1
+    {84, 0xffb2, Qt::Key_2, true},           // keypad 2
+    {85, 0xffb3, Qt::Key_3, true},           // keypad 3
+    {86, 0xffb4, Qt::Key_4, true},           // keypad 4
+    {87, 0xffb5, Qt::Key_5, true},           // keypad 5
+    {88, 0xffb6, Qt::Key_6, true},           // keypad 6
+    {89, 0xffb7, Qt::Key_7, true},           // keypad 7
+    {90, 0xffd1, Qt::Key_F20, false},        // F20
+    {91, 0xffb8, Qt::Key_8, true},           // keypad 8
+    {92, 0xffb9, Qt::Key_9, true},           // keypad 9
+    {96, 0xffc2, Qt::Key_F5, false},         // F5
+    {97, 0xffc3, Qt::Key_F6, false},         // F6
+    {98, 0xffc4, Qt::Key_F7, false},         // F7
+    {99, 0xffc0, Qt::Key_F3, false},         // F3
+    {100, 0xffc5, Qt::Key_F8, false},        // F8
+    {101, 0xffc6, Qt::Key_F9, false},        // F9
+    {103, 0xffc8, Qt::Key_F11, false},       // F11
+    {105, 0xffca, Qt::Key_F13, false},       // F13
+    {106, 0xffcd, Qt::Key_F16, false},       // F16
+    {107, 0xffcb, Qt::Key_F14, false},       // F14
+    {109, 0xffc7, Qt::Key_F10, false},       // F10
+    {111, 0xffc9, Qt::Key_F12, false},       // F12
+    {113, 0xffcc, Qt::Key_F15, false},       // F15
+    {114, 0xff63, Qt::Key_Insert, false},    // Help (Insert)
+    {115, 0xff50, Qt::Key_Home, false},      // Home
+    {116, 0xff55, Qt::Key_PageUp, false},    // Page Up
+    {117, 0xffff, Qt::Key_Delete, false},    // Forward Delete
+    {118, 0xffc1, Qt::Key_F4, false},        // F4
+    {119, 0xff57, Qt::Key_End, false},       // End
+    {120, 0xffbf, Qt::Key_F2, false},        // F2
+    {121, 0xff56, Qt::Key_PageDown, false},  // Page Down
+    {122, 0xffbe, Qt::Key_F1, false},        // F1
+    {123, 0xff51, Qt::Key_Left, false},      // Left
+    {124, 0xff53, Qt::Key_Right, false},     // Right
+    {125, 0xff54, Qt::Key_Down, false},      // Down
+    {126, 0xff52, Qt::Key_Up, false},        // Up
 }};
 
 // Keypad keys as they come with Num Lock off: X keysym, Qt key (with the keypad flag), key code.
@@ -138,9 +138,8 @@ constexpr std::array<KeypadAlias, 11> keypadAliases = {{
 }};
 
 // F1 to F20 in order.
-constexpr std::array<quint32, 20> functionKeys = {122, 120, 99,  118, 96,  97, 98,
-                                                  100, 101, 109, 103, 111, 105, 107,
-                                                  113, 106, 64,  79,  80,  90};
+constexpr std::array<quint32, 20> functionKeys = {122, 120, 99,  118, 96,  97,  98, 100, 101, 109,
+                                                  103, 111, 105, 107, 113, 106, 64, 79,  80,  90};
 
 // Shifted symbols back to their key, as a US keyboard has them; used only where the layout cannot
 // tell the physical key (no native scan code).
@@ -150,13 +149,13 @@ struct ShiftedSymbol {
 };
 
 constexpr std::array<ShiftedSymbol, 22> shiftedSymbols = {{
-    {Qt::Key_Exclam, 18},     {Qt::Key_At, 19},          {Qt::Key_NumberSign, 20},
-    {Qt::Key_Dollar, 21},     {Qt::Key_Percent, 23},     {Qt::Key_AsciiCircum, 22},
-    {Qt::Key_Ampersand, 26},  {Qt::Key_Asterisk, 28},    {Qt::Key_ParenLeft, 25},
-    {Qt::Key_ParenRight, 29}, {Qt::Key_Underscore, 27},  {Qt::Key_Plus, 24},
-    {Qt::Key_BraceLeft, 33},  {Qt::Key_BraceRight, 30},  {Qt::Key_Bar, 42},
-    {Qt::Key_Colon, 41},      {Qt::Key_QuoteDbl, 39},    {Qt::Key_Less, 43},
-    {Qt::Key_Greater, 47},    {Qt::Key_Question, 44},    {Qt::Key_AsciiTilde, 50},
+    {Qt::Key_Exclam, 18},     {Qt::Key_At, 19},         {Qt::Key_NumberSign, 20},
+    {Qt::Key_Dollar, 21},     {Qt::Key_Percent, 23},    {Qt::Key_AsciiCircum, 22},
+    {Qt::Key_Ampersand, 26},  {Qt::Key_Asterisk, 28},   {Qt::Key_ParenLeft, 25},
+    {Qt::Key_ParenRight, 29}, {Qt::Key_Underscore, 27}, {Qt::Key_Plus, 24},
+    {Qt::Key_BraceLeft, 33},  {Qt::Key_BraceRight, 30}, {Qt::Key_Bar, 42},
+    {Qt::Key_Colon, 41},      {Qt::Key_QuoteDbl, 39},   {Qt::Key_Less, 43},
+    {Qt::Key_Greater, 47},    {Qt::Key_Question, 44},   {Qt::Key_AsciiTilde, 50},
     {Qt::Key_Backtab, 48},
 }};
 
@@ -294,22 +293,40 @@ QString KeyCodeTable::textForKeysym(quint32 keysym) {
     if (keysym >= 0xffb0 && keysym <= 0xffb9) // KP_0...KP_9
         return QString(QChar(char16_t('0' + keysym - 0xffb0)));
     switch (keysym) {
-    case 0xff08: return QStringLiteral("\b");   // BackSpace
-    case 0xff09: return QStringLiteral("\t");   // Tab
-    case 0xff0d: return QStringLiteral("\r");   // Return
-    case 0xff1b: return QStringLiteral("\x1b"); // Escape
-    case 0xffff: return QStringLiteral("\x7f"); // Delete
-    case 0xff80: return QStringLiteral(" ");    // KP_Space
-    case 0xff89: return QStringLiteral("\t");   // KP_Tab
-    case 0xff8d: return QStringLiteral("\r");   // KP_Enter
-    case 0xffaa: return QStringLiteral("*");    // KP_Multiply
-    case 0xffab: return QStringLiteral("+");    // KP_Add
-    case 0xffac: return QStringLiteral(",");    // KP_Separator
-    case 0xffad: return QStringLiteral("-");    // KP_Subtract
-    case 0xffae: return QStringLiteral(".");    // KP_Decimal
-    case 0xffaf: return QStringLiteral("/");    // KP_Divide
-    case 0xffbd: return QStringLiteral("=");    // KP_Equal
-    default: return {};
+    case 0xff08:
+        return QStringLiteral("\b"); // BackSpace
+    case 0xff09:
+        return QStringLiteral("\t"); // Tab
+    case 0xfe20:
+        return QStringLiteral("\t"); // ISO_Left_Tab, Tab with Shift
+    case 0xff0d:
+        return QStringLiteral("\r"); // Return
+    case 0xff1b:
+        return QStringLiteral("\x1b"); // Escape
+    case 0xffff:
+        return QStringLiteral("\x7f"); // Delete
+    case 0xff80:
+        return QStringLiteral(" "); // KP_Space
+    case 0xff89:
+        return QStringLiteral("\t"); // KP_Tab
+    case 0xff8d:
+        return QStringLiteral("\r"); // KP_Enter
+    case 0xffaa:
+        return QStringLiteral("*"); // KP_Multiply
+    case 0xffab:
+        return QStringLiteral("+"); // KP_Add
+    case 0xffac:
+        return QStringLiteral(","); // KP_Separator
+    case 0xffad:
+        return QStringLiteral("-"); // KP_Subtract
+    case 0xffae:
+        return QStringLiteral("."); // KP_Decimal
+    case 0xffaf:
+        return QStringLiteral("/"); // KP_Divide
+    case 0xffbd:
+        return QStringLiteral("="); // KP_Equal
+    default:
+        return {};
     }
 }
 

@@ -31,10 +31,11 @@ TEST(KeyCodeTable, EveryEntryRoundTripsThroughItsKeysymAndQtKey) {
         if (code != 10)
             expected.insert(code);
     }
-    for (quint32 code : {53u, 64u, 65u, 67u, 69u, 71u, 75u, 76u, 78u, 79u, 80u, 81u, 82u, 83u,
-                         84u, 85u, 86u, 87u, 88u, 89u, 90u, 91u, 92u, 96u, 97u, 98u, 99u, 100u,
-                         101u, 103u, 105u, 106u, 107u, 109u, 111u, 113u, 114u, 115u, 116u, 117u,
-                         118u, 119u, 120u, 121u, 122u, 123u, 124u, 125u, 126u})
+    for (quint32 code :
+         {53u,  64u,  65u,  67u,  69u,  71u,  75u,  76u,  78u,  79u,  80u,  81u,  82u,
+          83u,  84u,  85u,  86u,  87u,  88u,  89u,  90u,  91u,  92u,  96u,  97u,  98u,
+          99u,  100u, 101u, 103u, 105u, 106u, 107u, 109u, 111u, 113u, 114u, 115u, 116u,
+          117u, 118u, 119u, 120u, 121u, 122u, 123u, 124u, 125u, 126u})
         expected.insert(code);
     EXPECT_EQ(keyCodes, expected);
     // Each key has a symbol and a Qt key of its own.
@@ -50,26 +51,45 @@ TEST(KeyCodeTable, KnownKeysMapToTheirSymbols) {
         bool keypad;
     };
     for (const Case& c : {
-             Case{0, 'a', Qt::Key_A, false},          Case{9, 'v', Qt::Key_V, false},
-             Case{29, '0', Qt::Key_0, false},         Case{50, '`', Qt::Key_QuoteLeft, false},
-             Case{36, 0xff0d, Qt::Key_Return, false}, Case{76, 0xff8d, Qt::Key_Enter, true},
+             Case{0, 'a', Qt::Key_A, false},
+             Case{9, 'v', Qt::Key_V, false},
+             Case{29, '0', Qt::Key_0, false},
+             Case{50, '`', Qt::Key_QuoteLeft, false},
+             Case{36, 0xff0d, Qt::Key_Return, false},
+             Case{76, 0xff8d, Qt::Key_Enter, true},
              Case{51, 0xff08, Qt::Key_Backspace, false},
-             Case{53, 0xff1b, Qt::Key_Escape, false}, Case{49, ' ', Qt::Key_Space, false},
-             Case{125, 0xff54, Qt::Key_Down, false},  Case{126, 0xff52, Qt::Key_Up, false},
-             Case{122, 0xffbe, Qt::Key_F1, false},    Case{111, 0xffc9, Qt::Key_F12, false},
-             Case{105, 0xffca, Qt::Key_F13, false},   Case{107, 0xffcb, Qt::Key_F14, false},
-             Case{113, 0xffcc, Qt::Key_F15, false},   Case{106, 0xffcd, Qt::Key_F16, false},
-             Case{64, 0xffce, Qt::Key_F17, false},    Case{79, 0xffcf, Qt::Key_F18, false},
-             Case{80, 0xffd0, Qt::Key_F19, false},    Case{90, 0xffd1, Qt::Key_F20, false},
-             Case{114, 0xff63, Qt::Key_Insert, false}, Case{115, 0xff50, Qt::Key_Home, false},
-             Case{116, 0xff55, Qt::Key_PageUp, false}, Case{117, 0xffff, Qt::Key_Delete, false},
-             Case{119, 0xff57, Qt::Key_End, false},   Case{121, 0xff56, Qt::Key_PageDown, false},
-             Case{65, 0xffae, Qt::Key_Period, true},  Case{67, 0xffaa, Qt::Key_Asterisk, true},
-             Case{69, 0xffab, Qt::Key_Plus, true},    Case{71, 0xff7f, Qt::Key_NumLock, false},
-             Case{75, 0xffaf, Qt::Key_Slash, true},   Case{78, 0xffad, Qt::Key_Minus, true},
-             Case{81, 0xffbd, Qt::Key_Equal, true},   Case{82, 0xffb0, Qt::Key_0, true},
-             Case{83, 0xffb1, Qt::Key_1, true},       Case{89, 0xffb7, Qt::Key_7, true},
-             Case{91, 0xffb8, Qt::Key_8, true},       Case{92, 0xffb9, Qt::Key_9, true},
+             Case{53, 0xff1b, Qt::Key_Escape, false},
+             Case{49, ' ', Qt::Key_Space, false},
+             Case{125, 0xff54, Qt::Key_Down, false},
+             Case{126, 0xff52, Qt::Key_Up, false},
+             Case{122, 0xffbe, Qt::Key_F1, false},
+             Case{111, 0xffc9, Qt::Key_F12, false},
+             Case{105, 0xffca, Qt::Key_F13, false},
+             Case{107, 0xffcb, Qt::Key_F14, false},
+             Case{113, 0xffcc, Qt::Key_F15, false},
+             Case{106, 0xffcd, Qt::Key_F16, false},
+             Case{64, 0xffce, Qt::Key_F17, false},
+             Case{79, 0xffcf, Qt::Key_F18, false},
+             Case{80, 0xffd0, Qt::Key_F19, false},
+             Case{90, 0xffd1, Qt::Key_F20, false},
+             Case{114, 0xff63, Qt::Key_Insert, false},
+             Case{115, 0xff50, Qt::Key_Home, false},
+             Case{116, 0xff55, Qt::Key_PageUp, false},
+             Case{117, 0xffff, Qt::Key_Delete, false},
+             Case{119, 0xff57, Qt::Key_End, false},
+             Case{121, 0xff56, Qt::Key_PageDown, false},
+             Case{65, 0xffae, Qt::Key_Period, true},
+             Case{67, 0xffaa, Qt::Key_Asterisk, true},
+             Case{69, 0xffab, Qt::Key_Plus, true},
+             Case{71, 0xff7f, Qt::Key_NumLock, false},
+             Case{75, 0xffaf, Qt::Key_Slash, true},
+             Case{78, 0xffad, Qt::Key_Minus, true},
+             Case{81, 0xffbd, Qt::Key_Equal, true},
+             Case{82, 0xffb0, Qt::Key_0, true},
+             Case{83, 0xffb1, Qt::Key_1, true},
+             Case{89, 0xffb7, Qt::Key_7, true},
+             Case{91, 0xffb8, Qt::Key_8, true},
+             Case{92, 0xffb9, Qt::Key_9, true},
          }) {
         SCOPED_TRACE(c.keyCode);
         EXPECT_EQ(KeyCodeTable::keysymForKeyCode(c.keyCode), c.keysym);
@@ -136,10 +156,10 @@ TEST(KeyCodeTable, KeysymsGiveTheCharacterTheyType) {
         quint32 keysym;
         QString text;
     };
-    for (const Case& c : {Case{'a', "a"}, Case{'!', "!"}, Case{0xe9, QString(QChar(0xe9))},
-                          Case{0x010020ac, QString(QChar(0x20ac))}, Case{0xffb7, "7"},
-                          Case{0xffab, "+"}, Case{0xff0d, "\r"}, Case{0xff51, ""},
-                          Case{0xffbe, ""}}) {
+    for (const Case& c :
+         {Case{'a', "a"}, Case{'!', "!"}, Case{0xe9, QString(QChar(0xe9))},
+          Case{0x010020ac, QString(QChar(0x20ac))}, Case{0xffb7, "7"}, Case{0xffab, "+"},
+          Case{0xff0d, "\r"}, Case{0xff51, ""}, Case{0xffbe, ""}}) {
         SCOPED_TRACE(c.keysym);
         EXPECT_EQ(KeyCodeTable::textForKeysym(c.keysym), c.text);
     }

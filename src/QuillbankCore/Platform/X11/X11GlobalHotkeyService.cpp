@@ -148,8 +148,8 @@ void X11GlobalHotkeyService::adoptUserTime(quint32 time) {
     using SetTime = void (*)(QScreen*, xcb_timestamp_t);
     for (const char* name : {"setapptime", "setappusertime"}) {
         // Handed out under a generic type; void (*)() is the one a cast may pass through.
-        const auto function = reinterpret_cast<void (*)()>(
-            native->nativeResourceFunctionForScreen(QByteArray(name)));
+        const auto function =
+            reinterpret_cast<void (*)()>(native->nativeResourceFunctionForScreen(QByteArray(name)));
         if (function)
             reinterpret_cast<SetTime>(function)(screen, time);
     }

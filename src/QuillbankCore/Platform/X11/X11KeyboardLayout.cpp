@@ -12,7 +12,12 @@ namespace {
 class KeyNames final {
 public:
     explicit KeyNames(Display* display)
-        : m_keyboard(XkbGetKeyboard(display, XkbKeyNamesMask, XkbUseCoreKbd)) {}
+        : m_keyboard(XkbAllocKeyboard()) {
+        if (m_keyboard && XkbGetNames(display, XkbKeyNamesMask, m_keyboard) != Success) {
+            XkbFreeKeyboard(m_keyboard, 0, True);
+            m_keyboard = nullptr;
+        }
+    }
     ~KeyNames() {
         if (m_keyboard)
             XkbFreeKeyboard(m_keyboard, 0, True);
@@ -60,9 +65,8 @@ std::optional<quint32> X11KeyboardLayout::keysym(quint32 nativeScanCode, int shi
     if (nativeScanCode < 8 || nativeScanCode > 255)
         return std::nullopt;
     XkbStateRec state;
-    const unsigned int group = XkbGetState(m_display, XkbUseCoreKbd, &state) == Success
-                                   ? state.group
-                                   : 0;
+    const unsigned int group =
+        XkbGetState(m_display, XkbUseCoreKbd, &state) == Success ? state.group : 0;
     KeySym sym = XkbKeycodeToKeysym(m_display, KeyCode(nativeScanCode), group, shiftLevel);
     if (sym == NoSymbol && group != 0)
         sym = XkbKeycodeToKeysym(m_display, KeyCode(nativeScanCode), 0, shiftLevel);

@@ -54,12 +54,6 @@ HotkeyRecorderView::HotkeyRecorderView(QWidget* parent)
     refresh();
 }
 
-HotkeyRecorderView::~HotkeyRecorderView() {
-    // Whoever suspended the global hot key for the recording gets it back.
-    if (m_recording && onRecordingChanged)
-        onRecordingChanged(false);
-}
-
 void HotkeyRecorderView::setDisplay(const QString& display) {
     m_display = display;
     refresh();
@@ -168,7 +162,8 @@ QString HotkeyRecorderView::keyText(const QKeyEvent& event, quint32 keyCode) con
         return KeyCodeTable::textForKeysym(entry->keysym);
     const int shiftLevel = event.modifiers().testFlag(Qt::ShiftModifier) ? 1 : 0;
     if (m_layout) {
-        if (const std::optional<quint32> keysym = m_layout->keysym(event.nativeScanCode(), shiftLevel))
+        if (const std::optional<quint32> keysym =
+                m_layout->keysym(event.nativeScanCode(), shiftLevel))
             return KeyCodeTable::textForKeysym(*keysym);
     }
     // Without a layout to ask, Qt's key is the symbol with Shift applied where it is printable.
@@ -206,9 +201,10 @@ void HotkeyRecorderView::paintEvent(QPaintEvent* /*event*/) {
     const QPalette& colors = palette();
     const QColor accent = colors.color(QPalette::Active, QPalette::Highlight);
 
-    // The 1-pixel line is centred on the edge of the rectangle inset by 1.
+    // Inset by 1, with the 1-pixel line laid on the pixels just inside that edge so that it is
+    // drawn crisp rather than smeared over two rows.
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), cornerRadius, cornerRadius);
+    path.addRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), cornerRadius, cornerRadius);
     if (m_recording) {
         QColor fill = accent;
         fill.setAlphaF(0.15f);

@@ -22,7 +22,6 @@ class HotkeyRecorderView final : public QWidget {
 
 public:
     explicit HotkeyRecorderView(QWidget* parent = nullptr);
-    ~HotkeyRecorderView() override;
 
     // The text shown while idle. A text given while recording is kept and shown once recording
     // has ended; the waiting text stays until then.
@@ -32,9 +31,9 @@ public:
 
     // A recorded combination: virtual key code, modifier mask, display text.
     std::function<void(quint32 keyCode, quint32 modifiers, const QString& display)> onRecord;
-    // Called when recording starts and when it ends. For a recorded key it runs (with false)
-    // before onRecord, so that whoever released the global hot key while recording has it back
-    // before the new combination is registered.
+    // Called when recording starts and when it ends (also by hiding the control). For a recorded
+    // key it runs (with false) before onRecord, so that whoever released the global hot key
+    // while recording has it back before the new combination is registered.
     std::function<void(bool recording)> onRecordingChanged;
 
     // The mask of the four modifiers: command 0x100, shift 0x200, option 0x800, control 0x1000.
