@@ -311,3 +311,21 @@ TEST_F(SettingsWindowTest, LanguageSwitchRedrawsTheFormAndLeavesTheTitle) {
     EXPECT_EQ(window->windowTitle(), bundleText("en", "settings.window.title"));
     EXPECT_EQ(window->accessibleName(), window->windowTitle());
 }
+
+// The hot key released for a recording comes back when the window closes mid-recording, and when
+// the controller goes with it.
+TEST_F(SettingsWindowTest, RecordingEndsWithTheWindow) {
+    QWidget* window = showWindow();
+    auto* recorder = control<HotkeyRecorderView>(window);
+    QTest::mouseClick(recorder, Qt::LeftButton);
+    window->close();
+    EXPECT_EQ(m_recording, (QList<bool>{true, false}));
+
+    m_controller->show();
+    QTest::mouseClick(recorder, Qt::LeftButton);
+    QList<bool> reported;
+    m_controller->onRecordingChanged = [&reported](bool recording) { reported.append(recording); };
+    m_controller.reset();
+    EXPECT_EQ(reported, QList<bool>{false});
+    EXPECT_TRUE(m_combos.isEmpty());
+}
