@@ -185,6 +185,30 @@ TEST_F(ThumbnailTest, DecodingHappensAfterTheRequestReturns) {
     EXPECT_TRUE(answered);
 }
 
+TEST_F(ThumbnailTest, EveryRequestOfABurstIsAnswered) {
+    // More images than are decoded at a time, one of them asked for twice while it decodes.
+    QList<ClipboardItem> images;
+    for (int i = 0; i < 7; ++i)
+        images.append(addImage(encoded(twoTone({100 + i, 100}), "png")));
+    images.append(images.first());
+    QList<QImage> answers(images.size());
+    int answered = 0;
+
+    for (qsizetype i = 0; i < images.size(); ++i) {
+        provider.thumbnail(images.at(i), [&, i](const QImage& image) {
+            answers[i] = image;
+            ++answered;
+        });
+    }
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered == images.size(); }, 10000));
+    for (qsizetype i = 0; i < images.size(); ++i) {
+        const int width = 100 + int(i % 7);
+        EXPECT_EQ(answers.at(i).size(), QSize(88, qRound(100.0 * 88 / width))) << i;
+    }
+    ASSERT_TRUE(provider.cachedThumbnail(images.first().id));
+}
+
 TEST_F(ThumbnailTest, ACallerThatWentAwayStillLeavesTheThumbnailCached) {
     const ClipboardItem item = addImage(encoded(twoTone({300, 200}), "png"));
     auto row = std::make_unique<QObject>();

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QPointer>
+#include <QQueue>
 #include <QString>
 
 #include <functional>
@@ -54,12 +56,25 @@ signals:
 
 private:
     struct Lifeline;
+    struct Request {
+        QString id;
+        QString path;
+        QPointer<QObject> context;
+        Completion done;
+    };
 
+    // A full-size picture is held in memory while it is scaled down: a few decodes at a time keep
+    // the memory they need small, and leave the pool's other threads free.
+    static constexpr int maxParallelDecodes = 2;
+
+    void startDecodes();
     void finish(const QString& id, const QImage& image);
 
     const std::shared_ptr<HistoryStore> m_store;
     QHash<QString, QImage> m_cache;
     const int m_maxPixel;
+    QQueue<Request> m_waiting;
+    int m_decoding = 0;
     // Shared with the decodes in flight, which must not post to a provider that has gone.
     std::shared_ptr<Lifeline> m_lifeline;
 };
