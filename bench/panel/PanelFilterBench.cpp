@@ -30,10 +30,10 @@ constexpr int entryCount = 500;
 
 // Ordinary words, some with capitals and accents, as copied text tends to have.
 const QStringList words = {
-    u"the"_s,     u"panel"_s,    u"shows"_s,   u"History"_s, u"of"_s,     u"every"_s,
-    u"copy"_s,    u"café"_s,     u"École"_s,   u"naïve"_s,   u"report"_s, u"2024"_s,
-    u"meeting"_s, u"Notes:"_s,   u"function"_s, u"return"_s, u"value;"_s, u"https://x.org/a"_s,
-    u"São"_s,     u"Paulo"_s,    u"résumé"_s,  u"and"_s,     u"with"_s,   u"for"_s};
+    u"the"_s,     u"panel"_s,  u"shows"_s,    u"History"_s, u"of"_s,     u"every"_s,
+    u"copy"_s,    u"café"_s,   u"École"_s,    u"naïve"_s,   u"report"_s, u"2024"_s,
+    u"meeting"_s, u"Notes:"_s, u"function"_s, u"return"_s,  u"value;"_s, u"https://x.org/a"_s,
+    u"São"_s,     u"Paulo"_s,  u"résumé"_s,   u"and"_s,     u"with"_s,   u"for"_s};
 
 QString textOf(std::mt19937& random, qsizetype bytes, bool withMarker) {
     QString text;
@@ -61,8 +61,9 @@ public:
         const QDateTime start = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
         for (int i = 0; i < entryCount; ++i) {
             const bool isLarge = large > 0 && i % (entryCount / large) == 7;
-            const qsizetype size =
-                isLarge ? 1024 * 1024 : smallBytes ? smallBytes : shortSize(random);
+            const qsizetype size = isLarge      ? 1024 * 1024
+                                   : smallBytes ? smallBytes
+                                                : shortSize(random);
             QString text = textOf(random, size, i % 10 == 0);
             text += QString::number(i);
             const QString hash = QString::fromLatin1(
@@ -113,8 +114,12 @@ void keystroke(benchmark::State& state, const History& history) {
                        .toStdString());
 }
 
-void BM_KeystrokeMixed(benchmark::State& state) { keystroke(state, mixedHistory()); }
-void BM_Keystroke1KB(benchmark::State& state) { keystroke(state, kilobyteHistory()); }
+void BM_KeystrokeMixed(benchmark::State& state) {
+    keystroke(state, mixedHistory());
+}
+void BM_Keystroke1KB(benchmark::State& state) {
+    keystroke(state, kilobyteHistory());
+}
 
 // range(0) 0: the reload alone, as a showing of the panel does it; 1: the reload and the first
 // keystroke after it, which folds every text.
@@ -129,8 +134,12 @@ void reload(benchmark::State& state, const History& history) {
     }
 }
 
-void BM_ReloadMixed(benchmark::State& state) { reload(state, mixedHistory()); }
-void BM_Reload1KB(benchmark::State& state) { reload(state, kilobyteHistory()); }
+void BM_ReloadMixed(benchmark::State& state) {
+    reload(state, mixedHistory());
+}
+void BM_Reload1KB(benchmark::State& state) {
+    reload(state, kilobyteHistory());
+}
 
 } // namespace
 

@@ -62,12 +62,12 @@ TEST(SearchFoldingTest, ContainsFindsTheQueryAtEveryPlace) {
             for (int at = 0; at + n <= length; ++at) {
                 std::string query = text.substr(at, n);
                 const bool expected = text.find(query) != std::string::npos;
-                ASSERT_EQ(SearchFolding::contains(text, query), expected)
-                    << text << " / " << query;
+                ASSERT_EQ(SearchFolding::contains(text, query), expected) << text << " / " << query;
                 for (const int changed : {0, n - 1}) {
                     std::string missing = query;
                     missing[changed] = 'z';
-                    ASSERT_FALSE(SearchFolding::contains(text, missing)) << text << " / " << missing;
+                    ASSERT_FALSE(SearchFolding::contains(text, missing))
+                        << text << " / " << missing;
                 }
             }
         }

@@ -30,8 +30,9 @@ QImage twoTone(QSize size) {
     return image;
 }
 
-QByteArray encoded(const QImage& image, const char* format,
-                   QImageIOHandler::Transformations orientation = QImageIOHandler::TransformationNone) {
+QByteArray
+encoded(const QImage& image, const char* format,
+        QImageIOHandler::Transformations orientation = QImageIOHandler::TransformationNone) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -41,8 +42,12 @@ QByteArray encoded(const QImage& image, const char* format,
     return bytes;
 }
 
-bool isReddish(QRgb pixel) { return qRed(pixel) > 200 && qBlue(pixel) < 60; }
-bool isBluish(QRgb pixel) { return qBlue(pixel) > 200 && qRed(pixel) < 60; }
+bool isReddish(QRgb pixel) {
+    return qRed(pixel) > 200 && qBlue(pixel) < 60;
+}
+bool isBluish(QRgb pixel) {
+    return qBlue(pixel) > 200 && qRed(pixel) < 60;
+}
 
 class ThumbnailTest : public testing::Test {
 protected:
@@ -74,7 +79,9 @@ struct SizeCase {
     QSize expected;
 };
 
-void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.what; }
+void PrintTo(const SizeCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class ThumbnailSizeTest : public ThumbnailTest, public testing::WithParamInterface<SizeCase> {};
 
@@ -94,8 +101,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SizeCase{"landscape PNG", {4000, 3000}, "png", {}, {88, 66}},
                     SizeCase{"portrait PNG", {3000, 4000}, "png", {}, {66, 88}},
                     SizeCase{"TIFF", {880, 440}, "tiff", {}, {88, 44}},
-                    SizeCase{"TIFF stored on its side", {200, 100}, "tiff",
-                             QImageIOHandler::TransformationRotate90, {44, 88}},
+                    SizeCase{"TIFF stored on its side",
+                             {200, 100},
+                             "tiff",
+                             QImageIOHandler::TransformationRotate90,
+                             {44, 88}},
                     SizeCase{"small images are not enlarged", {40, 20}, "png", {}, {40, 20}}));
 
 TEST_F(ThumbnailTest, TheStoredOrientationIsApplied) {
@@ -116,9 +126,8 @@ TEST_F(ThumbnailTest, TheStoredOrientationIsApplied) {
 }
 
 TEST_F(ThumbnailTest, OtherKindsGetNoneAtOnce) {
-    for (const ClipboardItemType type :
-         {ClipboardItemType::text, ClipboardItemType::rtf, ClipboardItemType::file,
-          ClipboardItemType::pdf}) {
+    for (const ClipboardItemType type : {ClipboardItemType::text, ClipboardItemType::rtf,
+                                         ClipboardItemType::file, ClipboardItemType::pdf}) {
         // The PDF and RTF entries have blob files, and still get none.
         const ClipboardItem item =
             data.add(type, u"text"_s,
@@ -216,8 +225,8 @@ TEST_F(ThumbnailTest, ACallerThatWentAwayStillLeavesTheThumbnailCached) {
     provider.thumbnail(item, row.get(), [&](const QImage&) { answered = true; });
     row.reset();
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return provider.cachedThumbnail(item.id).has_value(); },
-                                10000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return provider.cachedThumbnail(item.id).has_value(); }, 10000));
     EXPECT_FALSE(answered);
 }
 

@@ -129,8 +129,7 @@ bool SearchFolding::contains(QByteArrayView folded, QByteArrayView foldedQuery) 
     const __m128i first = _mm_set1_epi8(query[0]);
     const __m128i lastByte = _mm_set1_epi8(query[n - 1]);
     for (; position + 16 <= last + 1; position += 16) {
-        const __m128i starts =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + position));
+        const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + position));
         const __m128i ends =
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + position + n - 1));
         unsigned mask = unsigned(_mm_movemask_epi8(

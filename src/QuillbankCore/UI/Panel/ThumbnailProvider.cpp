@@ -6,7 +6,6 @@
 #include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QPointer>
 #include <QThreadPool>
 #include <QUrl>
 

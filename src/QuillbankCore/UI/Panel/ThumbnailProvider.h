@@ -27,14 +27,14 @@ public:
     // A null QImage means "no thumbnail".
     using Completion = std::function<void(const QImage& thumbnail)>;
 
-    ThumbnailProvider(std::shared_ptr<HistoryStore> store, int maxPixel,
-                      QObject* parent = nullptr);
+    ThumbnailProvider(std::shared_ptr<HistoryStore> store, int maxPixel, QObject* parent = nullptr);
     ~ThumbnailProvider() override;
 
     // Gives the entry's thumbnail to `done` on the main thread. Entries that are not images,
     // images without a blob file, and thumbnails already made are answered before this returns;
-    // otherwise the file is decoded on the pool and `done` runs later. A success is cached even
-    // when `context` has gone meanwhile; `done` then does not run.
+    // otherwise the file is decoded on the pool and `done` runs later, unless `context` (a row,
+    // a view) has gone meanwhile. A success is cached and announced by thumbnailReady() either
+    // way. Overlapping requests for one entry each decode and each get their own answer.
     void thumbnail(const ClipboardItem& item, QObject* context, Completion done);
     void thumbnail(const ClipboardItem& item, Completion done) {
         thumbnail(item, this, std::move(done));
