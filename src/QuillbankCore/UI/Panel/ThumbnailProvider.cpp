@@ -80,23 +80,35 @@ std::optional<QImage> ThumbnailProvider::cachedThumbnail(const QString& id) cons
     return std::nullopt;
 }
 
+namespace {
+
+// `size` shrunk to fit `maxPixel` on its longer side, the shorter side rounded to the nearest
+// pixel; sizes that already fit are kept.
+QSize fitted(QSize size, int maxPixel) {
+    const int longer = qMax(size.width(), size.height());
+    if (maxPixel <= 0 || longer <= maxPixel)
+        return size;
+    const auto shrink = [&](int side) {
+        return qMax(1, int(qRound64(double(side) * maxPixel / longer)));
+    };
+    return QSize(shrink(size.width()), shrink(size.height()));
+}
+
+} // namespace
+
 QImage ThumbnailProvider::make(const QString& path, int maxPixel) {
     QImageReader reader(path);
     reader.setAutoTransform(true);
     // The scaled size applies before the orientation is, so fit the stored size: its longer side
     // is the longer side of the upright picture as well.
     const QSize stored = reader.size();
-    if (stored.isValid() && maxPixel > 0 &&
-        (stored.width() > maxPixel || stored.height() > maxPixel)) {
-        reader.setScaledSize(stored.scaled(maxPixel, maxPixel, Qt::KeepAspectRatio)
-                                 .expandedTo(QSize(1, 1)));
-    }
+    if (stored.isValid() && fitted(stored, maxPixel) != stored)
+        reader.setScaledSize(fitted(stored, maxPixel));
     QImage image = reader.read();
     if (image.isNull())
         return QImage();
-    if (!stored.isValid() && maxPixel > 0 &&
-        (image.width() > maxPixel || image.height() > maxPixel)) {
-        image = image.scaled(maxPixel, maxPixel, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    }
+    // A format that does not tell its size up front is scaled once it is decoded.
+    if (const QSize size = fitted(image.size(), maxPixel); size != image.size())
+        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
