@@ -48,7 +48,9 @@ void HistoryListView::scrollToCenterAnimated(const QModelIndex& index) {
 }
 
 void HistoryListView::scrollToTopNow() {
-    if (m_animation)
+    if (m_animation) {
         m_animation->stop();
+        m_animation = nullptr;
+    }
     scrollToTop();
 }
