@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -141,4 +142,13 @@ void FloatingPanel::mouseMoveEvent(QMouseEvent* event) {
 void FloatingPanel::mouseReleaseEvent(QMouseEvent* event) {
     m_dragOffset.reset();
     QWidget::mouseReleaseEvent(event);
+}
+
+void FloatingPanel::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    // Without a frame of the window manager's, a thin line sets the panel off from a window
+    // of the same colour behind it.
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }

@@ -67,6 +67,11 @@ void PanelController::show() {
     m_panel->show();
     m_panel->raise();
     m_panel->activateWindow();
+    // Qt takes a window's loss of focus as final only a moment later. Shown again within that
+    // moment, the panel is still Qt's focus window, its activation changes nothing in Qt's eyes
+    // and its controls would stay inactive: make them active as the window is.
+    if (QGuiApplication::focusWindow() == m_panel->windowHandle() && !m_panel->isActiveWindow())
+        QApplication::setActiveWindow(m_panel);
     m_windowHints->activate(m_panel->windowHandle());
 }
 
