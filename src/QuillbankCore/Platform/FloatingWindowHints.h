@@ -5,7 +5,7 @@
 class QWindow;
 
 // What the desktop is told about a floating utility window beyond what the toolkit's window flags
-// say, and how such a window asks for the keyboard focus. Main thread only.
+// say. Main thread only.
 class FloatingWindowHints {
 public:
     virtual ~FloatingWindowHints() = default;
@@ -13,9 +13,6 @@ public:
     // Before each time the window is shown: it appears on every virtual desktop and stays out of
     // the task bar and the pager. Does nothing to a visible window.
     virtual void prepare(QWindow* window) = 0;
-    // Right after the window is shown: asks for the keyboard focus as the user's last key press
-    // or click, so that a window manager that prevents focus stealing grants it.
-    virtual void activate(QWindow* window) = 0;
 
     // The implementation for the desktop the program runs on; one that does nothing elsewhere.
     static std::unique_ptr<FloatingWindowHints> makeDefault();

@@ -24,7 +24,8 @@ FloatingPanel::FloatingPanel(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // Room for the border.
+    layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
     resize(initialWidth, initialHeight);
 }

@@ -72,7 +72,6 @@ void PanelController::show() {
     // and its controls would stay inactive: make them active as the window is.
     if (QGuiApplication::focusWindow() == m_panel->windowHandle() && !m_panel->isActiveWindow())
         QApplication::setActiveWindow(m_panel);
-    m_windowHints->activate(m_panel->windowHandle());
 }
 
 void PanelController::hide() {
