@@ -272,8 +272,8 @@ int main(int argc, char** argv) {
         keyToMap.push_back(milliseconds(seen[i].mapped - seen[i].keyPressed));
         keyToExpose.push_back(milliseconds(seen[i].exposed - seen[i].keyPressed));
         keyToFrame.push_back(milliseconds(seen[i].framePainted - seen[i].keyPressed));
-        showToFrame.push_back(milliseconds(std::max(seen[i].framePainted, seen[i].mapped) -
-                                           showCalls[i]));
+        showToFrame.push_back(
+            milliseconds(std::max(seen[i].framePainted, seen[i].mapped) - showCalls[i]));
     }
 
     std::printf("history: %d entries, %d of them images (1280 x 800 PNG)\n", entryCount,

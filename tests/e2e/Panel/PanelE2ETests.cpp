@@ -146,8 +146,8 @@ TEST_F(PanelE2E, TypedLettersFilterTheArrowMovesAndReturnCommits) {
     EXPECT_EQ(controller->viewModel()->items()[0].textContent, "alphabet soup");
 
     xdotool({"key", "Down"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->viewModel()->selectedIndex() == 1; },
-                                timeoutMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return controller->viewModel()->selectedIndex() == 1; }, timeoutMs));
     ASSERT_NO_FATAL_FAILURE(screenshot("panel-filtered"));
 
     xdotool({"key", "Return"});
@@ -204,8 +204,8 @@ TEST_F(PanelE2E, ThePanelFloatsOnEveryDesktopOutsideTheTaskBarWithoutDecorations
             timeoutMs));
         const QString state = xprop(window, "_NET_WM_STATE");
         // (Openbox keeps a window on every desktop through _NET_WM_DESKTOP alone.)
-        for (const char* expected : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR",
-                                     "_NET_WM_STATE_SKIP_PAGER"})
+        for (const char* expected :
+             {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
             EXPECT_TRUE(state.contains(expected)) << expected << " in " << state.toStdString();
         EXPECT_TRUE(xprop(window, "_NET_WM_DESKTOP").contains("4294967295"));
         EXPECT_TRUE(xprop(window, "_NET_FRAME_EXTENTS").contains("0, 0, 0, 0"));

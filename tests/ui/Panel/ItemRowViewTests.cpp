@@ -31,22 +31,21 @@ class RelativeTimes : public testing::TestWithParam<RelativeCase> {};
 
 TEST_P(RelativeTimes, AbbreviatedAndNumericInTheLargestUnit) {
     EXPECT_EQ(RelativeTimeFormatter("en").format(GetParam().date, now), GetParam().english);
-    EXPECT_EQ(RelativeTimeFormatter("pt-BR").format(GetParam().date, now),
-              GetParam().portuguese);
+    EXPECT_EQ(RelativeTimeFormatter("pt-BR").format(GetParam().date, now), GetParam().portuguese);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     RowView, RelativeTimes,
-    testing::Values(
-        RelativeCase{"Now", now, "0 sec. ago", "há 0 seg."},
-        RelativeCase{"Seconds", now.addSecs(-42), "42 sec. ago", "há 42 seg."},
-        RelativeCase{"FiveMinutes", now.addSecs(-5 * 60 - 59), "5 min. ago", "há 5 min."},
-        RelativeCase{"Hours", now.addSecs(-3 * 3600), "3 hr. ago", "há 3 h"},
-        RelativeCase{"Yesterday", now.addDays(-1), "1 day ago", "há 1 dia"},
-        RelativeCase{"Weeks", now.addDays(-15), "2 wk. ago", "há 2 sem."},
-        RelativeCase{"Months", now.addMonths(-4), "4 mo. ago", "há 4 meses"},
-        RelativeCase{"Years", now.addYears(-2).addDays(-3), "2 yr. ago", "há 2 anos"},
-        RelativeCase{"ClockAhead", now.addSecs(120), "in 2 min.", "em 2 min."}),
+    testing::Values(RelativeCase{"Now", now, "0 sec. ago", "há 0 seg."},
+                    RelativeCase{"Seconds", now.addSecs(-42), "42 sec. ago", "há 42 seg."},
+                    RelativeCase{"FiveMinutes", now.addSecs(-5 * 60 - 59), "5 min. ago",
+                                 "há 5 min."},
+                    RelativeCase{"Hours", now.addSecs(-3 * 3600), "3 hr. ago", "há 3 h"},
+                    RelativeCase{"Yesterday", now.addDays(-1), "1 day ago", "há 1 dia"},
+                    RelativeCase{"Weeks", now.addDays(-15), "2 wk. ago", "há 2 sem."},
+                    RelativeCase{"Months", now.addMonths(-4), "4 mo. ago", "há 4 meses"},
+                    RelativeCase{"Years", now.addYears(-2).addDays(-3), "2 yr. ago", "há 2 anos"},
+                    RelativeCase{"ClockAhead", now.addSecs(120), "in 2 min.", "em 2 min."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class RowViewTest : public testing::Test {
@@ -145,10 +144,10 @@ protected:
 };
 
 TEST_F(RowThumbnails, AnImageRowShowsItsPictureOnceDecodedAndAMissingFileKeepsTheIcon) {
-    const ClipboardItem red = store.add(ClipboardItemType::image, std::nullopt,
-                                        png({400, 100}, Qt::red));
-    const ClipboardItem gone = store.add(ClipboardItemType::image, std::nullopt,
-                                         png({50, 50}, Qt::blue));
+    const ClipboardItem red =
+        store.add(ClipboardItemType::image, std::nullopt, png({400, 100}, Qt::red));
+    const ClipboardItem gone =
+        store.add(ClipboardItemType::image, std::nullopt, png({50, 50}, Qt::blue));
     ASSERT_TRUE(QFile::remove(store.temp.folder.filePath("blobs/" + *gone.contentPath)));
 
     ASSERT_NO_FATAL_FAILURE(showPanel());

@@ -20,8 +20,7 @@ void PrintTo(const PlacementCase& c, std::ostream* os) {
 class Placement : public testing::TestWithParam<PlacementCase> {};
 
 TEST_P(Placement, CentresHorizontallyAndFortyPointsAboveTheMiddle) {
-    EXPECT_EQ(PanelController::placement(GetParam().available, GetParam().size),
-              GetParam().origin);
+    EXPECT_EQ(PanelController::placement(GetParam().available, GetParam().size), GetParam().origin);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -30,8 +29,8 @@ INSTANTIATE_TEST_SUITE_P(
         // y = 437.5 - 220 - 40 = 177.5, rounded.
         PlacementCase{"InitialSize", QRect(0, 0, 1440, 875), QSize(520, 440), QPoint(460, 178)},
         PlacementCase{"UserSize", QRect(0, 0, 1440, 875), QSize(600, 500), QPoint(420, 148)},
-        PlacementCase{"SecondScreenBelowAPanelBar", QRect(1920, 32, 1280, 992),
-                      QSize(520, 440), QPoint(2300, 268)},
+        PlacementCase{"SecondScreenBelowAPanelBar", QRect(1920, 32, 1280, 992), QSize(520, 440),
+                      QPoint(2300, 268)},
         PlacementCase{"LargerThanTheArea", QRect(0, 0, 400, 300), QSize(520, 440),
                       QPoint(-60, -110)}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -49,16 +49,16 @@ TEST_P(CommitKeys, CommitTheHighlightedEntryAfterHidingThePanel) {
     EXPECT_EQ(searchField()->text(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PanelKeys, CommitKeys,
-    testing::Values(KeyCase{"Return", Qt::Key_Return, Qt::NoModifier},
-                    KeyCase{"ShiftReturn", Qt::Key_Return, Qt::ShiftModifier},
-                    KeyCase{"ControlReturn", Qt::Key_Return, Qt::ControlModifier},
-                    KeyCase{"SuperReturn", Qt::Key_Return, Qt::MetaModifier},
-                    KeyCase{"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier},
-                    KeyCase{"ShiftKeypadEnter", Qt::Key_Enter,
-                            Qt::KeypadModifier | Qt::ShiftModifier}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(PanelKeys, CommitKeys,
+                         testing::Values(KeyCase{"Return", Qt::Key_Return, Qt::NoModifier},
+                                         KeyCase{"ShiftReturn", Qt::Key_Return, Qt::ShiftModifier},
+                                         KeyCase{"ControlReturn", Qt::Key_Return,
+                                                 Qt::ControlModifier},
+                                         KeyCase{"SuperReturn", Qt::Key_Return, Qt::MetaModifier},
+                                         KeyCase{"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier},
+                                         KeyCase{"ShiftKeypadEnter", Qt::Key_Enter,
+                                                 Qt::KeypadModifier | Qt::ShiftModifier}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PanelKeys, ReturnWithoutAMatchKeepsThePanelOpen) {
     QTest::keyClicks(searchField(), "zzz");

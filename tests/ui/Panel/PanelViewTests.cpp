@@ -175,7 +175,8 @@ TEST_F(PanelViewTest, OnlyTheVisibleRowsArePainted) {
     list()->doItemsLayout();
 
     list()->viewport()->repaint();
-    const int visible = list()->viewport()->height() / list()->visualRect(model()->index(0)).height();
+    const int visible =
+        list()->viewport()->height() / list()->visualRect(model()->index(0)).height();
     EXPECT_GT(counting.painted, 0);
     EXPECT_LE(counting.painted, visible + 2);
     EXPECT_LE(counting.measured, 5);

@@ -40,8 +40,8 @@ void X11FloatingWindowHints::prepare(QWindow* window) {
         return;
     const Window id = Window(window->winId());
     const unsigned long desktop = allDesktops;
-    XChangeProperty(display, id, atom(display, "_NET_WM_DESKTOP"), XA_CARDINAL, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(&desktop), 1);
+    XChangeProperty(display, id, atom(display, "_NET_WM_DESKTOP"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&desktop), 1);
     // Window managers drop both properties when a window is withdrawn, so they are set before
     // every map; Qt adds the states of its own window flags when it maps the window.
     const std::array<Atom, 3> states = {atom(display, "_NET_WM_STATE_STICKY"),

@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 
-
 // The panel's list of rows: rows of one height, of which only the visible ones are painted, 8
 // points of padding around them and 2 between them, and the two scrolls of the panel: a row
 // brought to the middle with a short animation, and a jump to the top.

@@ -110,10 +110,10 @@ void ItemRowView::paint(QPainter* painter, const QStyleOptionViewItem& option,
 
     painter->setFont(option.font);
     painter->setPen(option.palette.color(QPalette::Active, QPalette::Text));
-    painter->drawText(QRect(textLeft, top, textWidth, titleMetrics.height()),
-                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      elidedTitle(ClipboardItemDisplay::displayTitle(item), titleMetrics,
-                                  textWidth));
+    painter->drawText(
+        QRect(textLeft, top, textWidth, titleMetrics.height()),
+        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        elidedTitle(ClipboardItemDisplay::displayTitle(item), titleMetrics, textWidth));
 
     painter->setFont(captionFont);
     painter->setPen(PanelStyle::secondaryColor(option.palette));

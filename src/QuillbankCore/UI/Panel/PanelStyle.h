@@ -28,6 +28,5 @@ public:
 
     // The icon `name` at `size` device-independent pixels, filled with `color`; kept in Qt's
     // pixmap cache. A null pixmap when no such icon is shipped.
-    static QPixmap icon(const QString& name, int size, const QColor& color,
-                        qreal devicePixelRatio);
+    static QPixmap icon(const QString& name, int size, const QColor& color, qreal devicePixelRatio);
 };

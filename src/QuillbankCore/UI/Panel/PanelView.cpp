@@ -175,9 +175,8 @@ void PanelView::showEvent(QShowEvent* event) {
     m_focusRequested = true;
     // On a later turn of the event loop, once the window is up: typing then goes to the field
     // without a click in it.
-    QTimer::singleShot(0, m_searchField, [field = m_searchField] {
-        field->setFocus(Qt::OtherFocusReason);
-    });
+    QTimer::singleShot(0, m_searchField,
+                       [field = m_searchField] { field->setFocus(Qt::OtherFocusReason); });
 }
 
 bool PanelView::eventFilter(QObject* watched, QEvent* event) {

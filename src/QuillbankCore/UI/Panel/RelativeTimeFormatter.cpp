@@ -60,8 +60,7 @@ RelativeTimeFormatter::RelativeTimeFormatter(const QString& localeIdentifier)
     : m_localeIdentifier(localeIdentifier)
     , m_icu(std::make_unique<Icu>()) {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale =
-        icu::Locale::forLanguageTag(localeIdentifier.toStdString(), status);
+    const icu::Locale locale = icu::Locale::forLanguageTag(localeIdentifier.toStdString(), status);
     if (U_FAILURE(status))
         return;
     auto formatter = std::make_unique<icu::RelativeDateTimeFormatter>(
