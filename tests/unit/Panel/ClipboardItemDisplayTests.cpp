@@ -39,7 +39,9 @@ struct TitleCase {
     QString title;
 };
 
-void PrintTo(const TitleCase& c, std::ostream* out) { *out << c.what; }
+void PrintTo(const TitleCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class TitleTest : public DisplayTextTest, public testing::WithParamInterface<TitleCase> {};
 
@@ -58,8 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TitleCase{"leading blanks go, spaces before the line break stay", ClipboardItemType::text,
                   u"  \n  Hello world  \nsecond line"_s, u"Hello world  "_s},
-        TitleCase{"the first line feed ends the title", ClipboardItemType::text,
-                  u"one\n\ntwo"_s, u"one"_s},
+        TitleCase{"the first line feed ends the title", ClipboardItemType::text, u"one\n\ntwo"_s,
+                  u"one"_s},
         TitleCase{"CR LF does not end it", ClipboardItemType::text, u"abc\r\ndef"_s,
                   u"abc\r\ndef"_s},
         TitleCase{"nor does a lone CR", ClipboardItemType::text, u"abc\rdef"_s, u"abc\rdef"_s},
@@ -69,8 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
                   u"a\r\nb"_s},
         TitleCase{"every blank is trimmed at both ends", ClipboardItemType::text,
                   blanks + u"x y"_s + blanks, u"x y"_s},
-        TitleCase{"blanks outside the set stay", ClipboardItemType::text,
-                  u"\uFEFFx\u180E"_s, u"\uFEFFx\u180E"_s},
+        TitleCase{"blanks outside the set stay", ClipboardItemType::text, u"\uFEFFx\u180E"_s,
+                  u"\uFEFFx\u180E"_s},
         TitleCase{"RTF entries show their text", ClipboardItemType::rtf, u"\n Rich\nmore"_s,
                   u"Rich"_s},
         TitleCase{"no text", ClipboardItemType::text, std::nullopt, u"Empty text"_s},
@@ -80,10 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{"image", ClipboardItemType::image, std::nullopt, u"Image"_s},
         TitleCase{"PDF", ClipboardItemType::pdf, std::nullopt, u"PDF"_s},
         TitleCase{"file names joined", ClipboardItemType::file,
-                  files({u"/Users/a/report.txt"_s, u"/Users/a/Folder"_s}),
-                  u"report.txt, Folder"_s},
-        TitleCase{"one file", ClipboardItemType::file,
-                  files({u"/home/a/notes.md"_s}), u"notes.md"_s},
+                  files({u"/Users/a/report.txt"_s, u"/Users/a/Folder"_s}), u"report.txt, Folder"_s},
+        TitleCase{"one file", ClipboardItemType::file, files({u"/home/a/notes.md"_s}),
+                  u"notes.md"_s},
         TitleCase{"equal names are kept, a trailing separator ignored", ClipboardItemType::file,
                   u"/a/x.txt\u0000/b/x.txt\u0000/c/Folder/"_s, u"x.txt, x.txt, Folder"_s},
         TitleCase{"names with spaces and percent signs", ClipboardItemType::file,

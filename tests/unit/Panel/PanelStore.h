@@ -22,11 +22,12 @@ struct PanelStore {
                       std::optional<QByteArray> bytes = std::nullopt) {
         QByteArray hashed = bytes ? *bytes : text.value_or(QString()).toUtf8();
         hashed.prepend(QByteArray::number(int(type)));
-        const NewClip clip{type, std::move(text), std::move(bytes),
-                           QStringLiteral("org.example.editor"),
-                           QString::fromLatin1(
-                               QCryptographicHash::hash(hashed, QCryptographicHash::Sha256).toHex())};
-        const QDateTime now = QDateTime(QDate(2024, 5, 6), QTime(7, 0), Qt::UTC).addSecs(60 * ++clock);
+        const NewClip clip{
+            type, std::move(text), std::move(bytes), QStringLiteral("org.example.editor"),
+            QString::fromLatin1(
+                QCryptographicHash::hash(hashed, QCryptographicHash::Sha256).toHex())};
+        const QDateTime now =
+            QDateTime(QDate(2024, 5, 6), QTime(7, 0), Qt::UTC).addSecs(60 * ++clock);
         return temp.store->add(clip, now);
     }
 

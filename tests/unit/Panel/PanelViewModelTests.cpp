@@ -37,7 +37,8 @@ const std::vector<Entry> entries = {
     {"fullWidth", ClipboardItemType::text, u"\uFF21\uFF22\uFF23"_s, {}},
     {"rtf", ClipboardItemType::rtf, u"Ünïcödé résumé"_s, QByteArray("{\\rtf1 resume}")},
     {"rtfNoText", ClipboardItemType::rtf, std::nullopt, QByteArray("{\\rtf1 \\pict}")},
-    {"file", ClipboardItemType::file,
+    {"file",
+     ClipboardItemType::file,
      FilePathCoding::encode({QUrl::fromLocalFile(u"/Users/x/Documents/a.txt"_s),
                              QUrl::fromLocalFile(u"/Users/x/Pictures/b.png"_s)}),
      {}},
@@ -50,8 +51,7 @@ protected:
     PanelStore data;
     PanelViewModel model{data.temp.store, 500};
     // Checks the Qt model contract after every change; a violation ends the test program.
-    QAbstractItemModelTester tester{&model,
-                                    QAbstractItemModelTester::FailureReportingMode::Fatal};
+    QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
 
     // Adds the entries so that they list in the order given.
     void addAll(const std::vector<Entry>& list) {
@@ -107,14 +107,11 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{u"unicode resume"_s, {"rtf"}},
         // Spaces are searched like letters, at either end too.
         FilterCase{u" "_s, {"ecoleAccent", "cafeDecomposed", "rtf"}},
-        FilterCase{u" noir"_s, {"cafeDecomposed"}},
-        FilterCase{u"noir "_s, {}},
+        FilterCase{u" noir"_s, {"cafeDecomposed"}}, FilterCase{u"noir "_s, {}},
         // Any part of any path of a file entry; images and PDFs have no text to match.
-        FilterCase{u"documents"_s, {"file"}},
-        FilterCase{u"png"_s, {"file"}},
+        FilterCase{u"documents"_s, {"file"}}, FilterCase{u"png"_s, {"file"}},
         // Width is not folded: full-width letters match only full-width letters.
-        FilterCase{u"abc"_s, {}},
-        FilterCase{u"\uFF41\uFF42\uFF43"_s, {"fullWidth"}},
+        FilterCase{u"abc"_s, {}}, FilterCase{u"\uFF41\uFF42\uFF43"_s, {"fullWidth"}},
         FilterCase{u"zzz"_s, {}}));
 
 TEST_F(PanelModelTest, EveryQueryAssignmentRefiltersAndHighlightsTheFirstRow) {
@@ -274,14 +271,14 @@ TEST_F(PanelModelTest, WithoutAStoreReloadKeepsTheList) {
 // The texts are folded once per reload; the result must be what folding them at every keystroke
 // gives, also after the history has changed between two showings.
 TEST_F(PanelModelTest, FilterMatchesFoldingEveryTextAfresh) {
-    const QStringList queries = {u"e"_s,  u"É"_s,   u"ss"_s,     u"\u0130"_s, u"i"_s,
-                                 u"ǅ"_s,  u"dž"_s,   u"ﬁ"_s,      u"fi"_s,     u"σ"_s,
-                                 u"Σ"_s,  u"ς"_s,   u"ANGSTROM"_s, u"Å"_s,    u"\u212B"_s,
-                                 u"한"_s, u"\u1112"_s, u"𝐀"_s,     u" "_s,      u"Ω"_s};
-    const QStringList texts = {u"Straße"_s,      u"İstanbul"_s,   u"ǄEMAL"_s,
-                               u"ﬁnance"_s,      u"ΟΔΥΣΣΕΥΣ"_s,   u"ὀδυσσεύς"_s,
+    const QStringList queries = {u"e"_s,  u"É"_s,      u"ss"_s,       u"\u0130"_s, u"i"_s,
+                                 u"ǅ"_s,  u"dž"_s,     u"ﬁ"_s,        u"fi"_s,     u"σ"_s,
+                                 u"Σ"_s,  u"ς"_s,      u"ANGSTROM"_s, u"Å"_s,      u"\u212B"_s,
+                                 u"한"_s, u"\u1112"_s, u"𝐀"_s,        u" "_s,      u"Ω"_s};
+    const QStringList texts = {u"Straße"_s,        u"İstanbul"_s,       u"ǄEMAL"_s,
+                               u"ﬁnance"_s,        u"ΟΔΥΣΣΕΥΣ"_s,       u"ὀδυσσεύς"_s,
                                u"\u212Bngstrom"_s, u"A\u030Angstrom"_s, u"한국어"_s,
-                               u"𝐀𝐁 math"_s,    u"\u2126hm"_s,    u"plain ascii"_s};
+                               u"𝐀𝐁 math"_s,       u"\u2126hm"_s,       u"plain ascii"_s};
     auto check = [&] {
         for (const QString& query : queries) {
             model.setQuery(query);

@@ -30,8 +30,9 @@ QImage twoTone(QSize size) {
     return image;
 }
 
-QByteArray encoded(const QImage& image, const char* format,
-                   QImageIOHandler::Transformations orientation = QImageIOHandler::TransformationNone) {
+QByteArray
+encoded(const QImage& image, const char* format,
+        QImageIOHandler::Transformations orientation = QImageIOHandler::TransformationNone) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -41,8 +42,12 @@ QByteArray encoded(const QImage& image, const char* format,
     return bytes;
 }
 
-bool isReddish(QRgb pixel) { return qRed(pixel) > 200 && qBlue(pixel) < 60; }
-bool isBluish(QRgb pixel) { return qBlue(pixel) > 200 && qRed(pixel) < 60; }
+bool isReddish(QRgb pixel) {
+    return qRed(pixel) > 200 && qBlue(pixel) < 60;
+}
+bool isBluish(QRgb pixel) {
+    return qBlue(pixel) > 200 && qRed(pixel) < 60;
+}
 
 class ThumbnailTest : public testing::Test {
 protected:
@@ -74,7 +79,9 @@ struct SizeCase {
     QSize expected;
 };
 
-void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.what; }
+void PrintTo(const SizeCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class ThumbnailSizeTest : public ThumbnailTest, public testing::WithParamInterface<SizeCase> {};
 
@@ -94,8 +101,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SizeCase{"landscape PNG", {4000, 3000}, "png", {}, {88, 66}},
                     SizeCase{"portrait PNG", {3000, 4000}, "png", {}, {66, 88}},
                     SizeCase{"TIFF", {880, 440}, "tiff", {}, {88, 44}},
-                    SizeCase{"TIFF stored on its side", {200, 100}, "tiff",
-                             QImageIOHandler::TransformationRotate90, {44, 88}},
+                    SizeCase{"TIFF stored on its side",
+                             {200, 100},
+                             "tiff",
+                             QImageIOHandler::TransformationRotate90,
+                             {44, 88}},
                     SizeCase{"small images are not enlarged", {40, 20}, "png", {}, {40, 20}}));
 
 TEST_F(ThumbnailTest, TheStoredOrientationIsApplied) {
@@ -116,9 +126,8 @@ TEST_F(ThumbnailTest, TheStoredOrientationIsApplied) {
 }
 
 TEST_F(ThumbnailTest, OtherKindsGetNoneAtOnce) {
-    for (const ClipboardItemType type :
-         {ClipboardItemType::text, ClipboardItemType::rtf, ClipboardItemType::file,
-          ClipboardItemType::pdf}) {
+    for (const ClipboardItemType type : {ClipboardItemType::text, ClipboardItemType::rtf,
+                                         ClipboardItemType::file, ClipboardItemType::pdf}) {
         // The PDF and RTF entries have blob files, and still get none.
         const ClipboardItem item =
             data.add(type, u"text"_s,
@@ -185,6 +194,30 @@ TEST_F(ThumbnailTest, DecodingHappensAfterTheRequestReturns) {
     EXPECT_TRUE(answered);
 }
 
+TEST_F(ThumbnailTest, EveryRequestOfABurstIsAnswered) {
+    // More images than are decoded at a time, one of them asked for twice while it decodes.
+    QList<ClipboardItem> images;
+    for (int i = 0; i < 7; ++i)
+        images.append(addImage(encoded(twoTone({100 + i, 100}), "png")));
+    images.append(images.first());
+    QList<QImage> answers(images.size());
+    int answered = 0;
+
+    for (qsizetype i = 0; i < images.size(); ++i) {
+        provider.thumbnail(images.at(i), [&, i](const QImage& image) {
+            answers[i] = image;
+            ++answered;
+        });
+    }
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered == images.size(); }, 10000));
+    for (qsizetype i = 0; i < images.size(); ++i) {
+        const int width = 100 + int(i % 7);
+        EXPECT_EQ(answers.at(i).size(), QSize(88, qRound(100.0 * 88 / width))) << i;
+    }
+    ASSERT_TRUE(provider.cachedThumbnail(images.first().id));
+}
+
 TEST_F(ThumbnailTest, ACallerThatWentAwayStillLeavesTheThumbnailCached) {
     const ClipboardItem item = addImage(encoded(twoTone({300, 200}), "png"));
     auto row = std::make_unique<QObject>();
@@ -192,8 +225,8 @@ TEST_F(ThumbnailTest, ACallerThatWentAwayStillLeavesTheThumbnailCached) {
     provider.thumbnail(item, row.get(), [&](const QImage&) { answered = true; });
     row.reset();
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return provider.cachedThumbnail(item.id).has_value(); },
-                                10000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return provider.cachedThumbnail(item.id).has_value(); }, 10000));
     EXPECT_FALSE(answered);
 }
 

@@ -32,20 +32,31 @@ void PanelViewModel::reload() {
     }
     m_allItems = std::move(loaded);
     m_foldedTexts.clear();
-    m_foldedTexts.reserve(m_allItems.size());
-    for (const ClipboardItem& item : m_allItems)
-        m_foldedTexts.append(item.textContent ? SearchFolding::fold(*item.textContent) : QString());
     applyFilter();
 }
 
+const QList<QByteArray>& PanelViewModel::foldedTexts() {
+    // reload() empties the list; an empty history has nothing to fold.
+    if (m_foldedTexts.size() != m_allItems.size()) {
+        m_foldedTexts.clear();
+        m_foldedTexts.reserve(m_allItems.size());
+        for (const ClipboardItem& item : m_allItems) {
+            m_foldedTexts.append(item.textContent ? SearchFolding::foldToUtf8(*item.textContent)
+                                                  : QByteArray());
+        }
+    }
+    return m_foldedTexts;
+}
+
 void PanelViewModel::applyFilter() {
-    const QString folded = SearchFolding::fold(m_query);
+    const QByteArray folded = SearchFolding::foldToUtf8(m_query);
     QList<ClipboardItem> matches;
     if (folded.isEmpty()) {
         matches = m_allItems;
     } else {
+        const QList<QByteArray>& texts = foldedTexts();
         for (qsizetype i = 0; i < m_allItems.size(); ++i) {
-            if (m_allItems.at(i).textContent && m_foldedTexts.at(i).contains(folded))
+            if (m_allItems.at(i).textContent && SearchFolding::contains(texts.at(i), folded))
                 matches.append(m_allItems.at(i));
         }
     }

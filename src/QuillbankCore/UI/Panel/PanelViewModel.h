@@ -69,15 +69,17 @@ signals:
 
 private:
     void applyFilter();
+    const QList<QByteArray>& foldedTexts();
     void setSelectedIndex(qint64 index);
 
     QList<ClipboardItem> m_items;
     qint64 m_selectedIndex = 0;
     QString m_query;
     QList<ClipboardItem> m_allItems;
-    // The folded text of each entry of m_allItems (empty for entries without text), folded once
-    // per reload so that a keystroke only folds the query.
-    QList<QString> m_foldedTexts;
+    // The folded UTF-8 text of each entry of m_allItems (empty for entries without text), made
+    // by the first non-empty query after a reload and kept until the next, so that a keystroke
+    // folds only the query. A showing without typing folds nothing.
+    QList<QByteArray> m_foldedTexts;
     const std::shared_ptr<HistoryStore> m_store;
     const qint64 m_loadLimit;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // The form in which the panel's search compares texts: case and diacritics removed, so that
@@ -10,7 +12,13 @@ class SearchFolding final {
 public:
     SearchFolding() = delete;
 
-    // Canonical decomposition, case folding, then every non-spacing mark dropped. A text that is
-    // already folded comes back as the same shared string, without a copy.
+    // Canonical decomposition, full case folding, decomposition again, then every non-spacing
+    // mark dropped; in UTF-8, the form the search works on. Linear in the length of the text.
+    static QByteArray foldToUtf8(const QString& text);
+    // The same as a QString.
     static QString fold(const QString& text);
+
+    // Whether the UTF-8 text `folded` holds `foldedQuery`. Both come from foldToUtf8(): a match
+    // of well-formed UTF-8 always starts and ends on character boundaries.
+    static bool contains(QByteArrayView folded, QByteArrayView foldedQuery);
 };

@@ -6,7 +6,6 @@
 #include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QPointer>
 #include <QThreadPool>
 #include <QUrl>
 
@@ -46,24 +45,32 @@ void ThumbnailProvider::thumbnail(const ClipboardItem& item, QObject* context, C
         return;
     }
 
-    QThreadPool::globalInstance()->start([lifeline = m_lifeline, path = url->toLocalFile(),
-                                          id = item.id, maxPixel = m_maxPixel,
-                                          context = QPointer<QObject>(context),
-                                          done = std::move(done)]() mutable {
-        const QImage image = make(path, maxPixel);
-        QMutexLocker locker(&lifeline->mutex);
-        if (!lifeline->provider)
-            return;
-        ThumbnailProvider* provider = lifeline->provider;
-        QMetaObject::invokeMethod(
-            provider,
-            [provider, id, image, context, done = std::move(done)] {
-                provider->finish(id, image);
-                if (context)
-                    done(image);
-            },
-            Qt::QueuedConnection);
-    });
+    m_waiting.enqueue(Request{item.id, url->toLocalFile(), context, std::move(done)});
+    startDecodes();
+}
+
+void ThumbnailProvider::startDecodes() {
+    while (m_decoding < maxParallelDecodes && !m_waiting.isEmpty()) {
+        ++m_decoding;
+        QThreadPool::globalInstance()->start([lifeline = m_lifeline, maxPixel = m_maxPixel,
+                                              request = m_waiting.dequeue()]() mutable {
+            const QImage image = make(request.path, maxPixel);
+            QMutexLocker locker(&lifeline->mutex);
+            ThumbnailProvider* provider = lifeline->provider;
+            if (!provider)
+                return;
+            QMetaObject::invokeMethod(
+                provider,
+                [provider, image, request = std::move(request)] {
+                    --provider->m_decoding;
+                    provider->finish(request.id, image);
+                    if (request.context)
+                        request.done(image);
+                    provider->startDecodes();
+                },
+                Qt::QueuedConnection);
+        });
+    }
 }
 
 void ThumbnailProvider::finish(const QString& id, const QImage& image) {

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QPointer>
+#include <QQueue>
 #include <QString>
 
 #include <functional>
@@ -25,14 +27,14 @@ public:
     // A null QImage means "no thumbnail".
     using Completion = std::function<void(const QImage& thumbnail)>;
 
-    ThumbnailProvider(std::shared_ptr<HistoryStore> store, int maxPixel,
-                      QObject* parent = nullptr);
+    ThumbnailProvider(std::shared_ptr<HistoryStore> store, int maxPixel, QObject* parent = nullptr);
     ~ThumbnailProvider() override;
 
     // Gives the entry's thumbnail to `done` on the main thread. Entries that are not images,
     // images without a blob file, and thumbnails already made are answered before this returns;
-    // otherwise the file is decoded on the pool and `done` runs later. A success is cached even
-    // when `context` has gone meanwhile; `done` then does not run.
+    // otherwise the file is decoded on the pool and `done` runs later, unless `context` (a row,
+    // a view) has gone meanwhile. A success is cached and announced by thumbnailReady() either
+    // way. Overlapping requests for one entry each decode and each get their own answer.
     void thumbnail(const ClipboardItem& item, QObject* context, Completion done);
     void thumbnail(const ClipboardItem& item, Completion done) {
         thumbnail(item, this, std::move(done));
@@ -54,12 +56,25 @@ signals:
 
 private:
     struct Lifeline;
+    struct Request {
+        QString id;
+        QString path;
+        QPointer<QObject> context;
+        Completion done;
+    };
 
+    // A full-size picture is held in memory while it is scaled down: a few decodes at a time keep
+    // the memory they need small, and leave the pool's other threads free.
+    static constexpr int maxParallelDecodes = 2;
+
+    void startDecodes();
     void finish(const QString& id, const QImage& image);
 
     const std::shared_ptr<HistoryStore> m_store;
     QHash<QString, QImage> m_cache;
     const int m_maxPixel;
+    QQueue<Request> m_waiting;
+    int m_decoding = 0;
     // Shared with the decodes in flight, which must not post to a provider that has gone.
     std::shared_ptr<Lifeline> m_lifeline;
 };
