@@ -221,6 +221,37 @@ TEST_F(PanelE2E, ThePanelFloatsOnEveryDesktopOutsideTheTaskBarWithoutDecorations
     }
 }
 
+TEST_F(PanelE2E, TheBackgroundMovesThePanelAndItsCornerResizesIt) {
+    controller->show();
+    ASSERT_TRUE(waitForPanelFocus());
+    FloatingPanel* panel = controller->panel();
+    const QRect before = panel->geometry();
+    const auto drag = [](QPoint from, QPoint to) {
+        xdotool({"mousemove", "--sync", QString::number(from.x()), QString::number(from.y())});
+        xdotool({"mousedown", "1"});
+        for (int step = 1; step <= 4; ++step) {
+            const QPoint at = from + (to - from) * step / 4;
+            xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+            QTest::qWait(50);
+        }
+        xdotool({"mouseup", "1"});
+    };
+
+    // The margin of the search row, left of the magnifier, is background.
+    drag(before.topLeft() + QPoint(8, 20), before.topLeft() + QPoint(8 - 100, 20 + 60));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->pos() == before.topLeft() + QPoint(-100, 60); },
+                                timeoutMs))
+        << panel->pos().x() << "," << panel->pos().y();
+    EXPECT_EQ(panel->size(), before.size());
+
+    const QRect moved = panel->geometry();
+    drag(moved.bottomRight() - QPoint(1, 1), moved.bottomRight() + QPoint(79, 59));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->size() == QSize(600, 500); }, timeoutMs))
+        << panel->width() << "x" << panel->height();
+    EXPECT_EQ(panel->pos(), moved.topLeft());
+    EXPECT_TRUE(committed.empty());
+}
+
 TEST_F(PanelE2E, ADarkPaletteRendersLegibly) {
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     QPalette dark;

@@ -31,7 +31,7 @@ FloatingPanel::FloatingPanel(QWidget* parent)
 }
 
 FloatingPanel::~FloatingPanel() {
-    if (m_watchingEdges)
+    if (m_watchingMouse)
         qApp->removeEventFilter(this);
 }
 
@@ -63,18 +63,19 @@ Qt::Edges FloatingPanel::edgesAt(const QPoint& position) const {
 bool FloatingPanel::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::Show:
-        if (!m_watchingEdges) {
-            // The content covers the edges, so their presses are caught before it sees them.
+        if (!m_watchingMouse) {
+            // The content covers the edges, so their presses are caught before it sees them, and
+            // so are the moves of a drag, whichever control has the pointer.
             qApp->installEventFilter(this);
-            m_watchingEdges = true;
+            m_watchingMouse = true;
         }
         break;
     case QEvent::Hide:
-        if (m_watchingEdges) {
+        if (m_watchingMouse) {
             qApp->removeEventFilter(this);
-            m_watchingEdges = false;
+            m_watchingMouse = false;
         }
-        m_dragOffset.reset();
+        m_drag.reset();
         break;
     case QEvent::WindowDeactivate:
         emit resignedActive();
@@ -87,62 +88,77 @@ bool FloatingPanel::event(QEvent* event) {
 
 bool FloatingPanel::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress)
+    if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress &&
+        type != QEvent::MouseButtonRelease)
         return false;
     auto* target = qobject_cast<QWidget*>(watched);
     if (!target || target->window() != this)
         return false;
-    return handleEdgeEvent(target, event);
+    return handleMouseEvent(target, static_cast<QMouseEvent*>(event));
 }
 
-bool FloatingPanel::handleEdgeEvent(QWidget* target, QEvent* event) {
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    const QPoint position = target->mapTo(this, mouse->position().toPoint());
-    const Qt::Edges edges = edgesAt(position);
+bool FloatingPanel::handleMouseEvent(QWidget* target, QMouseEvent* event) {
+    // The window is moved and resized here rather than by the window manager: a move or resize
+    // handed to it while the toolkit holds the pointer is refused by some window managers.
+    if (m_drag) {
+        if (event->type() == QEvent::MouseMove)
+            continueDrag(event->globalPosition().toPoint());
+        else if (event->type() == QEvent::MouseButtonRelease && event->button() == Qt::LeftButton)
+            m_drag.reset();
+        return true;
+    }
+    const Qt::Edges edges = edgesAt(target->mapTo(this, event->position().toPoint()));
     if (event->type() == QEvent::MouseMove) {
-        if (mouse->buttons() != Qt::NoButton)
-            return false;
-        QWindow* window = windowHandle();
-        if (!window)
-            return false;
-        if (edges) {
-            window->setCursor(cursorForEdges(edges));
-            m_edgeCursor = true;
-        } else if (m_edgeCursor) {
-            window->setCursor(target->cursor());
-            m_edgeCursor = false;
-        }
+        if (event->buttons() == Qt::NoButton)
+            showEdgeCursor(target, edges);
         return false;
     }
-    if (mouse->button() != Qt::LeftButton || !edges)
+    if (event->type() != QEvent::MouseButtonPress || event->button() != Qt::LeftButton || !edges)
         return false;
-    if (QWindow* window = windowHandle())
-        window->startSystemResize(edges);
+    m_drag = Drag{edges, event->globalPosition().toPoint(), geometry()};
     return true;
+}
+
+void FloatingPanel::showEdgeCursor(QWidget* target, Qt::Edges edges) {
+    QWindow* window = windowHandle();
+    if (!window)
+        return;
+    if (edges) {
+        window->setCursor(cursorForEdges(edges));
+        m_edgeCursor = true;
+    } else if (m_edgeCursor) {
+        window->setCursor(target->cursor());
+        m_edgeCursor = false;
+    }
+}
+
+void FloatingPanel::continueDrag(const QPoint& globalPosition) {
+    const QPoint delta = globalPosition - m_drag->pressedAt;
+    const QRect start = m_drag->startGeometry;
+    if (!m_drag->edges) {
+        move(start.topLeft() + delta);
+        return;
+    }
+    // The edges that are not dragged stay where they are; the window keeps its minimum size.
+    const QSize minimum = minimumSize().expandedTo(minimumSizeHint());
+    QRect next = start;
+    if (m_drag->edges & Qt::LeftEdge)
+        next.setLeft(qMin(start.left() + delta.x(), start.right() + 1 - minimum.width()));
+    if (m_drag->edges & Qt::RightEdge)
+        next.setRight(qMax(start.right() + delta.x(), start.left() + minimum.width() - 1));
+    if (m_drag->edges & Qt::TopEdge)
+        next.setTop(qMin(start.top() + delta.y(), start.bottom() + 1 - minimum.height()));
+    if (m_drag->edges & Qt::BottomEdge)
+        next.setBottom(qMax(start.bottom() + delta.y(), start.top() + minimum.height() - 1));
+    setGeometry(next);
 }
 
 void FloatingPanel::mousePressEvent(QMouseEvent* event) {
     // A press that no control took lands on the background, which moves the window.
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
-    QWindow* window = windowHandle();
-    if (!window || !window->startSystemMove())
-        m_dragOffset = event->globalPosition().toPoint() - pos();
+    m_drag = Drag{Qt::Edges(), event->globalPosition().toPoint(), geometry()};
     event->accept();
-}
-
-void FloatingPanel::mouseMoveEvent(QMouseEvent* event) {
-    if (m_dragOffset && (event->buttons() & Qt::LeftButton)) {
-        move(event->globalPosition().toPoint() - *m_dragOffset);
-        event->accept();
-        return;
-    }
-    QWidget::mouseMoveEvent(event);
-}
-
-void FloatingPanel::mouseReleaseEvent(QMouseEvent* event) {
-    m_dragOffset.reset();
-    QWidget::mouseReleaseEvent(event);
 }
 
 void FloatingPanel::paintEvent(QPaintEvent* event) {

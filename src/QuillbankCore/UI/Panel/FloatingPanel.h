@@ -35,16 +35,22 @@ protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    bool handleEdgeEvent(QWidget* target, QEvent* event);
+    // A move (no edges) or a resize by the mouse, from the press to the release.
+    struct Drag {
+        Qt::Edges edges;
+        QPoint pressedAt;
+        QRect startGeometry;
+    };
+
+    bool handleMouseEvent(QWidget* target, QMouseEvent* event);
+    void showEdgeCursor(QWidget* target, Qt::Edges edges);
+    void continueDrag(const QPoint& globalPosition);
 
     QPointer<QWidget> m_contentView;
-    bool m_watchingEdges = false;
+    bool m_watchingMouse = false;
     bool m_edgeCursor = false;
-    // Where a drag of the background started, where the window system cannot move the window.
-    std::optional<QPoint> m_dragOffset;
+    std::optional<Drag> m_drag;
 };
