@@ -94,6 +94,28 @@ TEST_F(PanelUiTest, ThePanelCannotBeMadeSmallerThanItsContent) {
     EXPECT_GE(controller.panel()->height(), PanelView::minimumHeight);
 }
 
+TEST_F(PanelUiTest, DraggingACornerResizesDownToTheMinimumAndKeepsTheOppositeCorner) {
+    ASSERT_NO_FATAL_FAILURE(showPanel());
+    FloatingPanel* panel = controller.panel();
+    QWindow* window = panel->windowHandle();
+    const QRect before = panel->geometry();
+
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(1, 1));
+    QTest::mouseMove(window, QPoint(41, 31));
+    EXPECT_LT(panel->width(), before.width());
+    EXPECT_LT(panel->height(), before.height());
+    EXPECT_EQ(panel->geometry().bottomRight(), before.bottomRight());
+    // Far past the minimum size.
+    QTest::mouseMove(window, QPoint(400, 400));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(400, 400));
+
+    EXPECT_EQ(panel->size(), panel->minimumSizeHint());
+    EXPECT_EQ(panel->geometry().bottomRight(), before.bottomRight());
+    EXPECT_GE(panel->width(), PanelView::minimumWidth);
+    EXPECT_GE(panel->height(), PanelView::minimumHeight);
+    EXPECT_TRUE(committed.empty());
+}
+
 TEST_F(PanelUiTest, ToggleShowsAndHides) {
     store.addText("one");
     controller.toggle();
