@@ -104,6 +104,9 @@ TEST_F(PanelKeys, ArrowsMoveTheHighlightAndWrapWhateverTheModifiers) {
         {{"ShiftDown", Qt::Key_Down, Qt::ShiftModifier}, 0},
         {{"ControlUp", Qt::Key_Up, Qt::ControlModifier}, 2},
         {{"Up", Qt::Key_Up, Qt::NoModifier}, 1},
+        // The keypad's arrows, with Num Lock off.
+        {{"KeypadDown", Qt::Key_Down, Qt::KeypadModifier}, 2},
+        {{"KeypadUp", Qt::Key_Up, Qt::KeypadModifier}, 1},
     };
     for (const auto& [step, expected] : steps) {
         key(step.key, step.modifiers);

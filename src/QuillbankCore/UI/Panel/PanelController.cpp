@@ -147,7 +147,12 @@ bool PanelController::handleKey(QKeyEvent* event) {
     // While an input method composes, every key is the composition's.
     if (PanelView* view = panelView(); view && view->hasMarkedText())
         return false;
-    const std::optional<quint32> keyCode = KeyCodeTable::keyCodeForQtKey(event->key());
+    // Enter on the keypad is a key of its own; the keypad's arrows (Num Lock off) move as the
+    // main arrows do.
+    const bool keypad = event->modifiers().testFlag(Qt::KeypadModifier);
+    std::optional<quint32> keyCode = KeyCodeTable::keyCodeForQtKey(event->key(), keypad);
+    if (keypad && keyCode != keypadEnterKey)
+        keyCode = KeyCodeTable::keyCodeForQtKey(event->key(), false);
     if (!keyCode)
         return false;
     switch (*keyCode) {
