@@ -1,8 +1,11 @@
 // Reading the plain text of RTF documents of about 1 MB: formatted prose as word processors write
-// it, 8-bit text through a code page, a picture-heavy document, and hostile nesting.
+// it, 8-bit text through a code page, a picture-heavy document, hostile nesting, and a hostile
+// switch of the document's code page before every 8-bit character.
 #include "Capture/RtfPlainTextReader.h"
 
 #include <benchmark/benchmark.h>
+
+#include <iterator>
 
 namespace {
 
@@ -74,6 +77,31 @@ void BM_DeepNestingDistinctStates(benchmark::State& state) {
     readAndReport(state, rtf);
 }
 
+void BM_ManyCodePages(benchmark::State& state) {
+    // \ansicpgN\'80 pairs, each naming another code page, most of which do not exist.
+    const int pairs = int(state.range(0));
+    QByteArray rtf = "{\\rtf1\\ansi ";
+    rtf.reserve(pairs * 18 + 16);
+    for (int i = 0; i < pairs; ++i)
+        rtf += "\\ansicpg" + QByteArray::number(100000 + i) + "\\'80";
+    rtf += '}';
+    readAndReport(state, rtf);
+}
+
+void BM_CyclingRealCodePages(benchmark::State& state) {
+    // Real code pages, more of them than the reader keeps converters for, taken in turn: every
+    // switch opens a converter again.
+    const int codePages[] = {437,  737,  775,  850,  852,  855,   857,   858,   860,   861,
+                             862,  863,  865,  866,  869,  874,   1250,  1251,  1252,  1253,
+                             1254, 1255, 1256, 1257, 1258, 10000, 10006, 10007, 10029, 10081};
+    const int pairs = int(state.range(0));
+    QByteArray rtf = "{\\rtf1\\ansi ";
+    for (int i = 0; i < pairs; ++i)
+        rtf += "\\ansicpg" + QByteArray::number(codePages[i % std::size(codePages)]) + "\\'80";
+    rtf += '}';
+    readAndReport(state, rtf);
+}
+
 } // namespace
 
 BENCHMARK(BM_FormattedProse)->Unit(benchmark::kMillisecond);
@@ -84,5 +112,7 @@ BENCHMARK(BM_DeepNestingDistinctStates)
     ->Arg(100'000)
     ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyCodePages)->Arg(200'000)->Arg(400'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CyclingRealCodePages)->Arg(200'000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -28,7 +28,7 @@ bool isAscii(const char* bytes, qsizetype size) {
 } // namespace
 
 RtfCodePageDecoder::~RtfCodePageDecoder() {
-    for (const Converter& entry : m_converters) {
+    for (const auto& [codePage, entry] : m_converters) {
         if (entry.converter)
             ucnv_close(entry.converter);
     }
@@ -106,13 +106,30 @@ int RtfCodePageDecoder::codePageForCharset(int charset) {
 }
 
 UConverter* RtfCodePageDecoder::converterFor(int codePage) {
-    for (const Converter& entry : m_converters) {
-        if (entry.codePage == codePage)
-            return entry.converter;
+    const auto found = m_converters.find(codePage);
+    if (found != m_converters.end()) {
+        found->second.lastUse = ++m_uses;
+        return found->second.converter;
     }
+    if (m_converters.size() >= maxKeptConverters)
+        evictLeastRecentlyUsed();
     UConverter* converter = open(codePage);
-    m_converters.push_back({codePage, converter});
+    m_converters.emplace(codePage, Converter{converter, ++m_uses});
     return converter;
+}
+
+// A scan of at most maxKeptConverters entries: constant work per code page opened.
+void RtfCodePageDecoder::evictLeastRecentlyUsed() {
+    auto oldest = m_converters.begin();
+    for (auto it = m_converters.begin(); it != m_converters.end(); ++it) {
+        if (it->second.lastUse < oldest->second.lastUse)
+            oldest = it;
+    }
+    if (oldest == m_converters.end())
+        return;
+    if (oldest->second.converter)
+        ucnv_close(oldest->second.converter);
+    m_converters.erase(oldest);
 }
 
 UConverter* RtfCodePageDecoder::open(int codePage) {

@@ -4,9 +4,14 @@
 #include "PrivateFolder.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QUuid>
+
+#include <algorithm>
 
 BlobStore::BlobStore(const QString& directory)
     : m_directory(QDir::cleanPath(directory)) {
@@ -28,10 +33,19 @@ QString BlobStore::write(const QByteArray& bytes) {
     const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     const QString path = *filePath(name);
     QSaveFile file(path);
-    // The mode is set on the temporary file before any byte is written to it.
-    if (!file.open(QIODevice::WriteOnly) ||
-        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        file.write(bytes) != bytes.size() || !file.commit()) {
+    // Unbuffered, so that a failing write reports its own reason at once instead of leaving it to
+    // the flush inside commit(), which loses it. The mode is set on the temporary file before any
+    // byte is written to it.
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+                   file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // A short write (a disk that fills up midway) sets no error; the next write of the rest fails
+    // with the system's reason.
+    for (qint64 done = 0; written && done < bytes.size();) {
+        const qint64 count = file.write(bytes.constData() + done, bytes.size() - done);
+        written = count > 0;
+        done += std::max<qint64>(count, 0);
+    }
+    if (!written || !file.commit()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         throw FileError(path, reason);
@@ -42,4 +56,19 @@ QString BlobStore::write(const QByteArray& bytes) {
 void BlobStore::remove(const QString& relativePath) const {
     if (const std::optional<QString> path = filePath(relativePath))
         QFile::remove(*path);
+}
+
+void BlobStore::removeUnnamedFiles(const QSet<QString>& named, const QDateTime& cutoff) const {
+    // A blob name, optionally followed by the suffix of the temporary file that a write uses
+    // where the file system cannot create unnamed files.
+    static const QRegularExpression writtenName(QStringLiteral(
+        "^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}(\\.[A-Za-z0-9]{6})?$"));
+    QDirIterator entries(m_directory, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    while (entries.hasNext()) {
+        const QFileInfo info = entries.nextFileInfo();
+        if (info.isSymLink() || !info.isFile() || named.contains(info.fileName()) ||
+            !writtenName.match(info.fileName()).hasMatch() || !(info.lastModified() < cutoff))
+            continue;
+        QFile::remove(info.filePath());
+    }
 }

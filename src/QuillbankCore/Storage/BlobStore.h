@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -25,6 +27,11 @@ public:
     // The path of the named file (whether or not it exists), or none for a name that is not a
     // plain file name.
     std::optional<QString> filePath(const QString& relativePath) const;
+
+    // Removes the files that a write of this store leaves behind (a blob file, or the temporary
+    // file of a write cut short) when their names are not in `named` and they were last modified
+    // before `cutoff`. Links, folders, other names and anything outside the folder stay.
+    void removeUnnamedFiles(const QSet<QString>& named, const QDateTime& cutoff) const;
 
     static bool isPlainName(const QString& name);
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 
 namespace {
 
@@ -56,12 +57,14 @@ QString insertStatement() {
         .arg(quoted(ClipboardItemRecord::tableName), names, placeholders);
 }
 
-QString updateStatement() {
-    const QString assignments = joinedColumns(
-        QStringLiteral(", "),
-        [](const Column& c) { return quoted(c.name) + QStringLiteral(" = ?"); }, 1);
+// Sets the named columns in the row that the id finds.
+QString updateStatement(std::initializer_list<const char*> names) {
+    QStringList assignments;
+    for (const char* name : names)
+        assignments.append(quoted(name) + QStringLiteral(" = ?"));
     return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-        .arg(quoted(ClipboardItemRecord::tableName), assignments, quoted(columns[0].name));
+        .arg(quoted(ClipboardItemRecord::tableName), assignments.join(QStringLiteral(", ")),
+             quoted(columns[0].name));
 }
 
 QString selectStatement(const QString& rest) {
@@ -104,9 +107,17 @@ void ClipboardItemRecord::insert(DatabaseConnection& connection, const Clipboard
     connection.execute(sql, QList<DatabaseValue>{item.id} + valuesAfterId(item));
 }
 
-void ClipboardItemRecord::update(DatabaseConnection& connection, const ClipboardItem& item) {
-    static const QString sql = updateStatement();
-    connection.execute(sql, valuesAfterId(item) + QList<DatabaseValue>{item.id});
+void ClipboardItemRecord::updateCopy(DatabaseConnection& connection, const ClipboardItem& item,
+                                     bool withFile) {
+    static const QString copyTime = updateStatement({"createdAt"});
+    static const QString copyTimeAndFile =
+        updateStatement({"contentPath", "createdAt", "sizeBytes"});
+    if (withFile)
+        connection.execute(copyTimeAndFile,
+                           {databaseValue(item.contentPath), DatabaseDate::toText(item.createdAt),
+                            item.sizeBytes, item.id});
+    else
+        connection.execute(copyTime, {DatabaseDate::toText(item.createdAt), item.id});
     if (connection.changes() == 0)
         throw RecordNotFoundError(tableName, item.id);
 }

@@ -24,9 +24,13 @@ public:
 
     // Writes all nine columns; a second row with the same id or content hash fails the statement.
     static void insert(DatabaseConnection& connection, const ClipboardItem& item);
-    // Writes every column but the id into the row with the item's id; throws RecordNotFoundError
-    // when there is none.
-    static void update(DatabaseConnection& connection, const ClipboardItem& item);
+    // Writes the item's createdAt, and its contentPath and sizeBytes when `withFile`, into the row
+    // with the item's id; throws RecordNotFoundError when there is none. The other columns keep
+    // their stored form: a value that reads leniently (a date in another text form, a number
+    // where a text belongs) is not rewritten, and one that cannot be written back as read (a date
+    // beyond year 9999 in UTC) does not fail a re-copy.
+    static void updateCopy(DatabaseConnection& connection, const ClipboardItem& item,
+                           bool withFile);
 
     // Throws RowDecodingError when the row does not make an entry.
     static ClipboardItem decode(const DatabaseRow& row);

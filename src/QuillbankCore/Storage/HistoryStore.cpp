@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QUuid>
 
 #include <algorithm>
@@ -36,7 +37,28 @@ std::shared_ptr<HistoryStore> HistoryStore::makeDefault() {
 HistoryStore::HistoryStore(std::unique_ptr<DatabaseManager> databaseManager,
                            std::unique_ptr<BlobStore> blobStore)
     : m_db(std::move(databaseManager))
-    , m_blobStore(std::move(blobStore)) {}
+    , m_blobStore(std::move(blobStore)) {
+    removeUnnamedBlobFiles();
+}
+
+void HistoryStore::removeUnnamedBlobFiles() {
+    // An add cut short between its blob write and its commit (a crash, a kill) leaves a file that
+    // no row names, holding copied content that nobody can see or delete. A younger file may
+    // belong to an add still running in another process, which commits within moments.
+    const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-60);
+    QSet<QString> named;
+    try {
+        m_db->dbQueue().read([&](DatabaseConnection& connection) {
+            connection.query(
+                QStringLiteral("SELECT contentPath FROM clipboardItem "
+                               "WHERE contentPath IS NOT NULL"),
+                {}, [&](const DatabaseRow& row) { named.insert(row.text("contentPath")); });
+        });
+    } catch (const std::exception&) {
+        return; // without every name, no file is known to be unnamed
+    }
+    m_blobStore->removeUnnamedFiles(named, cutoff);
+}
 
 HistoryStore::~HistoryStore() = default;
 
@@ -72,7 +94,7 @@ ClipboardItem HistoryStore::refresh(DatabaseConnection& connection, ClipboardIte
         }
     }
     entry.createdAt = now;
-    ClipboardItemRecord::update(connection, entry);
+    ClipboardItemRecord::updateCopy(connection, entry, written.has_value());
     return entry;
 }
 

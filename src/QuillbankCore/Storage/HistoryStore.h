@@ -25,6 +25,7 @@ public:
     // Creates the support folder, opens or creates "quillbank.sqlite" in it, and creates "blobs".
     static std::shared_ptr<HistoryStore> makeDefault();
 
+    // Removes the blob files that no entry names and that are more than a minute old.
     HistoryStore(std::unique_ptr<DatabaseManager> databaseManager,
                  std::unique_ptr<BlobStore> blobStore);
     ~HistoryStore();
@@ -49,6 +50,7 @@ public:
     std::optional<QByteArray> blobData(const ClipboardItem& item) const;
 
 private:
+    void removeUnnamedBlobFiles();
     std::optional<QString> blobPath(const ClipboardItem& item) const;
     // Both report a blob file they wrote in `written`.
     ClipboardItem refresh(DatabaseConnection& connection, ClipboardItem entry, const NewClip& clip,

@@ -208,6 +208,37 @@ TEST(RtfPlainTextReader, NestingMoreDistinctStatesThanItKeepsGivesNone) {
     EXPECT_FALSE(RtfPlainTextReader::plainText(rtf).has_value());
 }
 
+TEST(RtfPlainTextReader, EveryCodePageOfAManyCodePageDocumentDecodesItsOwnBytes) {
+    // More code pages than the reader keeps converters for, each taken up again several times.
+    const int codePages[] = {437,  737,  775,  850,  852,  855,   857,   858,   860,   861,
+                             862,  863,  865,  866,  869,  874,   1250,  1251,  1252,  1253,
+                             1254, 1255, 1256, 1257, 1258, 10000, 10006, 10007, 10029, 10081};
+    const auto alone = [](int codePage) {
+        return RtfPlainTextReader::plainText("{\\rtf1\\ansi\\ansicpg" +
+                                             QByteArray::number(codePage) + " \\'c0\\'e9}")
+            .value_or(QString());
+    };
+    EXPECT_EQ(alone(1251), QString::fromUtf16(u"Ай"));
+    EXPECT_EQ(alone(1253), QString::fromUtf16(u"ΐι"));
+    EXPECT_EQ(alone(1252), QString::fromUtf16(u"Àé"));
+
+    QByteArray rtf = "{\\rtf1\\ansi ";
+    QString expected;
+    for (int round = 0; round < 3; ++round) {
+        for (const int codePage : codePages) {
+            rtf += "\\ansicpg" + QByteArray::number(codePage) + " \\'c0\\'e9";
+            expected += alone(codePage);
+        }
+    }
+    // Thousands of code pages that do not exist read as Windows-1252.
+    for (int i = 0; i < 5000; ++i)
+        rtf += "\\ansicpg" + QByteArray::number(100000 + i) + "\\'e9";
+    expected += QString(5000, u'é');
+    rtf += "\\ansicpg1251\\'c0}";
+    expected += QString::fromUtf16(u"А");
+    EXPECT_EQ(RtfPlainTextReader::plainText(rtf), expected);
+}
+
 TEST(RtfPlainTextReader, StrayClosingBracesAndLongTokensDoNotHurt) {
     EXPECT_EQ(RtfPlainTextReader::plainText("{\\rtf1 a" + repeated("}", 100'000)), QString("a"));
     // A control word far longer than any real one, and a parameter far beyond 32 bits.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -203,6 +204,53 @@ TEST(SettingsStore, UpdateHotkeyWritesAllThreeAndReportsEveryTime) {
     EXPECT_EQ(h.combos.last(), (HotkeyCombo{4294967295u, 0}));
     EXPECT_EQ(h.defaults->object("hotkeyKeyCode").toLongLong(), 4294967295);
     EXPECT_EQ(h.defaults->string("hotkeyDisplay"), "");
+}
+
+TEST(SettingsStore, ObserversHearOnceTheNewValueIsStoredWrittenAndReported) {
+    struct Seen {
+        qint64 limit;
+        bool launch;
+        AppLanguage language;
+        QString display;
+        qsizetype writes;
+        qsizetype callbacks;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(SettingsStore&)> assign;
+        qint64 limit = 500;
+        bool launch = false;
+        AppLanguage language = AppLanguage::portuguese;
+        QString display = commandShiftV;
+        qsizetype writes = 1;
+    };
+    const Case cases[] = {
+        {"history limit", [](SettingsStore& s) { s.setHistoryLimit(750); }, 750},
+        {"history limit clamped", [](SettingsStore& s) { s.setHistoryLimit(3); }, 10},
+        {"launch at login", [](SettingsStore& s) { s.setLaunchAtLogin(true); }, 500, true},
+        {"language", [](SettingsStore& s) { s.setLanguage(AppLanguage::english); }, 500, false,
+         AppLanguage::english},
+        {"hot key", [](SettingsStore& s) { s.updateHotkey(40, 0x1800, shiftCommandV); }, 500, false,
+         AppLanguage::portuguese, shiftCommandV, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        QList<Seen> seen;
+        QObject::connect(&h.store, &SettingsStore::objectDidChange, [&] {
+            seen.append({h.store.historyLimit(), h.store.launchAtLogin(), h.store.language(),
+                         h.store.hotkeyDisplay(), h.defaults->writes.size(),
+                         h.limits.size() + h.logins.size() + h.languages.size() + h.combos.size()});
+        });
+        c.assign(h.store);
+        ASSERT_EQ(seen.size(), 1);
+        EXPECT_EQ(seen[0].limit, c.limit);
+        EXPECT_EQ(seen[0].launch, c.launch);
+        EXPECT_EQ(seen[0].language, c.language);
+        EXPECT_EQ(seen[0].display, c.display);
+        EXPECT_EQ(seen[0].writes, c.writes);
+        EXPECT_EQ(seen[0].callbacks, 1);
+    }
 }
 
 TEST(SettingsStore, ChangesSurviveARestartThroughThePreferencesFile) {

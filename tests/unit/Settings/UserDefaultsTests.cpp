@@ -3,11 +3,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -102,6 +107,74 @@ TEST(JsonFileUserDefaults, UnreadableFileReadsEmptyAndIsKeptAsideAtTheFirstWrite
         // The good file written since is not copied over the kept one.
         defaults.setBoolean("launchAtLogin", true);
         EXPECT_EQ(readAll(path + ".broken"), original);
+        EXPECT_EQ(JsonFileUserDefaults(path).object("historyLimit").toLongLong(), 300);
+    }
+}
+
+TEST(JsonFileUserDefaults, OnlyARegularFileOfSaneSizeIsReadAndARefusedOneIsMovedAsideUnopened) {
+    const QByteArray json = R"({"language": "en"})";
+    // Valid JSON padded with spaces to the given size.
+    const auto padded = [&](qint64 size) { return json + QByteArray(size - json.size(), ' '); };
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path, const QString& dir)> make;
+        bool read;
+    };
+    const Case cases[] = {
+        {"link to /dev/zero",
+         [](const QString& path, const QString&) { ASSERT_TRUE(QFile::link("/dev/zero", path)); },
+         false},
+        {"FIFO without a writer",
+         [](const QString& path, const QString&) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+         },
+         false},
+        {"folder", [](const QString& path, const QString&) { ASSERT_TRUE(QDir().mkdir(path)); },
+         false},
+        {"file past the size limit",
+         [&](const QString& path, const QString&) {
+             writeAll(path, padded(JsonFileUserDefaults::maximumFileSize + 1));
+         },
+         false},
+        {"file at the size limit",
+         [&](const QString& path, const QString&) {
+             writeAll(path, padded(JsonFileUserDefaults::maximumFileSize));
+         },
+         true},
+        {"link to a regular file",
+         [&](const QString& path, const QString& dir) {
+             writeAll(dir + "/elsewhere.json", json);
+             ASSERT_TRUE(QFile::link(dir + "/elsewhere.json", path));
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("preferences.json");
+        c.make(path, dir.path());
+        const QFileInfo before(path);
+
+        JsonFileUserDefaults defaults(path);
+        EXPECT_EQ(defaults.string("language"), c.read ? "en" : QString());
+        // Reading leaves the entry as it was.
+        const QFileInfo after(path);
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_EQ(after.symLinkTarget(), before.symLinkTarget());
+        EXPECT_EQ(after.isFile(), before.isFile());
+        EXPECT_EQ(after.size(), before.size());
+        if (c.read)
+            continue;
+
+        // The first write moves the refused entry aside as it is and writes a regular file.
+        defaults.setInteger("historyLimit", 300);
+        const QFileInfo kept(path + ".broken");
+        EXPECT_EQ(kept.isSymLink(), before.isSymLink());
+        EXPECT_EQ(kept.symLinkTarget(), before.symLinkTarget());
+        EXPECT_EQ(kept.isDir(), before.isDir());
+        EXPECT_EQ(kept.size(), before.size());
+        const QFileInfo written(path);
+        EXPECT_TRUE(written.isFile() && !written.isSymLink());
         EXPECT_EQ(JsonFileUserDefaults(path).object("historyLimit").toLongLong(), 300);
     }
 }

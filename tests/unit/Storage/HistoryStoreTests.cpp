@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QUuid>
 
 #include <sqlite3.h>
 #include <thread>
@@ -104,6 +105,60 @@ TEST_F(HistoryStoreTest, ReCopyOfContentWhoseFileIsGoneWritesANewFile) {
     EXPECT_EQ(m_store->recentItems(), QList<ClipboardItem>({refreshed}));
 }
 
+TEST_F(HistoryStoreTest, AReCopyWritesOnlyTheColumnsItChanges) {
+    // Rows as another tool may have written them: values that read back leniently, one of which
+    // cannot be written back in the date text form at all.
+    struct Case {
+        const char* name;
+        const char* textContent;
+        const char* lastUsedAt;
+        bool withBytes; // the entry's file is gone and the re-copy brings bytes
+    };
+    const Case cases[] = {
+        {"last use just past year 9999 in UTC", "'one'", "'9999-12-31T23:30-01:00'", false},
+        {"last use as seconds since 1970", "'one'", "1700000000", false},
+        {"text stored as a number", "42", "NULL", false},
+        {"a new file for a row with a last use past year 9999", "NULL", "'9999-12-31T23:30-01:00'",
+         true},
+    };
+    const QString columns = QStringLiteral(
+        "SELECT id, type, typeof(textContent), textContent, contentPath, contentHash, sourceApp, "
+        "createdAt, typeof(lastUsedAt), lastUsedAt, sizeBytes FROM clipboardItem");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openStore([](DatabaseConnection& connection) {
+            connection.execute(QStringLiteral("DELETE FROM clipboardItem"), {});
+        });
+        const QByteArray bytes = "%PDF-1.4 again";
+        const NewClip clip = c.withBytes ? bytesClip(ClipboardItemType::pdf, bytes)
+                                         : textClip(QStringLiteral("one"));
+        RawDatabase raw(databasePath());
+        raw.exec(QStringLiteral("INSERT INTO clipboardItem VALUES ('ID-1', '%1', %2, %3, '%4', "
+                                "'org.example.editor', '2020-01-01 00:00:00.000', %5, 7)")
+                     .arg(c.withBytes ? "pdf" : "text", c.textContent,
+                          c.withBytes ? "'GONE'" : "NULL", clip.contentHash, c.lastUsedAt));
+        const QString before = raw.value(columns);
+
+        std::optional<ClipboardItem> added;
+        EXPECT_NO_THROW(added = m_store->add(clip, at(5)));
+        if (!added)
+            continue;
+        const ClipboardItem& refreshed = *added;
+        EXPECT_EQ(refreshed.id, "ID-1");
+        EXPECT_EQ(refreshed.createdAt, at(5));
+
+        QStringList expected = before.split(u'|');
+        expected[7] = QStringLiteral("2024-05-06 07:08:14.123");
+        if (c.withBytes) {
+            ASSERT_TRUE(refreshed.contentPath);
+            expected[4] = *refreshed.contentPath;
+            expected[10] = QString::number(bytes.size());
+            EXPECT_EQ(m_store->blobData(refreshed), bytes);
+        }
+        EXPECT_EQ(raw.value(columns), expected.join(u'|'));
+    }
+}
+
 TEST_F(HistoryStoreTest, BytesWithTheHashOfAnEntryWithoutFileGiveItOne) {
     const ClipboardItem text = m_store->add(textClip("plain"), at(0));
     NewClip rtf = bytesClip(ClipboardItemType::rtf, "{\\rtf1 plain}", QStringLiteral("other"));
@@ -175,6 +230,51 @@ TEST_F(HistoryStoreTest, AFailingRefreshLeavesTheRowAndNoNewFile) {
     EXPECT_THROW(m_store->add(bytesClip(ClipboardItemType::image, bytes), at(1)), DatabaseError);
     EXPECT_TRUE(blobFiles().isEmpty());
     EXPECT_EQ(m_store->recentItems(), QList<ClipboardItem>({item}));
+}
+
+TEST_F(HistoryStoreTest, OpeningRemovesOldBlobFilesThatNoEntryNames) {
+    const ClipboardItem named = m_store->add(bytesClip(ClipboardItemType::image, "named"), at(0));
+    const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-120);
+    const auto uuid = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); };
+    const auto make = [&](const QString& name, const QDateTime& modified) {
+        const QString path = blobDirectory() + '/' + name;
+        writeFile(path, "copied content");
+        setModified(path, modified);
+        return name;
+    };
+    setModified(blobPath(named), old);
+    const QString orphan = make(uuid(), old);
+    const QString cutShortWrite = make(uuid() + ".a1B2c3", old);
+    const QString young = make(uuid(), QDateTime::currentDateTimeUtc().addSecs(-30));
+    const QString foreign = make("notes.txt", old);
+    // A folder and a link with blob names, the link to a file outside the blob folder.
+    const QString folder = uuid();
+    ASSERT_TRUE(QDir(blobDirectory()).mkdir(folder));
+    writeFile(blobDirectory() + '/' + folder + "/inside", "x");
+    setModified(blobDirectory() + '/' + folder, old);
+    const QString outside = m_dir.filePath(uuid());
+    writeFile(outside, "outside");
+    setModified(outside, old);
+    const QString link = uuid();
+    ASSERT_TRUE(QFile::link(outside, blobDirectory() + '/' + link));
+    setModified(blobDirectory() + '/' + link, old);
+
+    openStore();
+    QStringList kept = {*named.contentPath, young, foreign, folder, link};
+    kept.sort();
+    EXPECT_EQ(blobFiles(), kept);
+    EXPECT_FALSE(blobFiles().contains(orphan));
+    EXPECT_FALSE(blobFiles().contains(cutShortWrite));
+    EXPECT_EQ(readFile(outside), "outside");
+    EXPECT_EQ(readFile(blobDirectory() + '/' + folder + "/inside"), "x");
+    EXPECT_EQ(m_store->blobData(named), "named");
+
+    // Without the names of every entry, no file is known to be unnamed.
+    const QString another = make(uuid(), old);
+    openStore([](DatabaseConnection& connection) {
+        connection.execute(QStringLiteral("DROP TABLE clipboardItem"), {});
+    });
+    EXPECT_TRUE(blobFiles().contains(another));
 }
 
 TEST_F(HistoryStoreTest, MarkUsedSetsTheLastUseAndKeepsThePlace) {

@@ -9,6 +9,13 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 JsonFileUserDefaults::JsonFileUserDefaults(const QString& path)
     : m_path(path) {
     load();
@@ -20,20 +27,47 @@ QString JsonFileUserDefaults::defaultPath() {
 }
 
 void JsonFileUserDefaults::load() {
-    QFile file(m_path);
-    if (!file.exists())
+    const QByteArray nativePath = QFile::encodeName(m_path);
+    // Looked at before it is opened: opening a device can have effects of its own.
+    struct stat before = {};
+    if (::stat(nativePath.constData(), &before) != 0) {
+        m_fileIsBroken = errno != ENOENT;
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_fileIsBroken = true;
+    }
+    m_fileIsBroken = true;
+    if (!S_ISREG(before.st_mode) || before.st_size > maximumFileSize) {
+        m_fileIsRefused = true;
+        return;
+    }
+    // Non-blocking, in case a FIFO has taken the file's place since: its open would wait for a
+    // writer. The descriptor is checked again, since the path may have changed in between.
+    const int descriptor =
+        ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    QFile file;
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return;
+    }
+    struct stat opened = {};
+    if (::fstat(descriptor, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        opened.st_size > maximumFileSize) {
+        m_fileIsRefused = true;
+        return;
+    }
+    // One byte more than allowed tells a file that has grown past the limit since.
+    const QByteArray bytes = file.read(maximumFileSize + 1);
+    if (bytes.size() > maximumFileSize) {
+        m_fileIsRefused = true;
         return;
     }
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        m_fileIsBroken = true;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
         return;
-    }
     m_values = document.object();
+    m_fileIsBroken = false;
 }
 
 QVariant JsonFileUserDefaults::object(const QString& key) const {
@@ -49,18 +83,28 @@ void JsonFileUserDefaults::setObject(const QString& key, const QVariant& value) 
 }
 
 bool JsonFileUserDefaults::preserveBrokenFile() {
-    const QString copyPath = m_path + QStringLiteral(".broken");
-    QFile::remove(copyPath);
-    return QFile::copy(m_path, copyPath);
+    const QString keptPath = m_path + QStringLiteral(".broken");
+    if (m_fileIsRefused) {
+        // Moved, not read: a rename neither follows a link nor opens a device or a FIFO, and it
+        // keeps the entry as it is. Gone already is as good as moved.
+        return std::rename(QFile::encodeName(m_path).constData(),
+                           QFile::encodeName(keptPath).constData()) == 0 ||
+               errno == ENOENT;
+    }
+    if (!QFileInfo::exists(m_path))
+        return true;
+    QFile::remove(keptPath);
+    return QFile::copy(m_path, keptPath);
 }
 
 void JsonFileUserDefaults::save() {
     // The value stays in effect for this session even when it cannot be written; the user is
     // not interrupted over a preferences file.
     if (m_fileIsBroken) {
-        if (QFileInfo::exists(m_path) && !preserveBrokenFile())
+        if (!preserveBrokenFile())
             return;
         m_fileIsBroken = false;
+        m_fileIsRefused = false;
     }
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     QSaveFile file(m_path);

@@ -90,6 +90,7 @@ void SettingsStore::setHistoryLimit(qint64 limit) {
     m_defaults->setInteger(historyLimitKey, m_historyLimit);
     if (onHistoryLimitChange)
         onHistoryLimitChange(m_historyLimit);
+    emit objectDidChange();
 }
 
 void SettingsStore::setLaunchAtLogin(bool enabled) {
@@ -98,6 +99,7 @@ void SettingsStore::setLaunchAtLogin(bool enabled) {
     m_defaults->setBoolean(launchAtLoginKey, m_launchAtLogin);
     if (onLaunchAtLoginChange)
         onLaunchAtLoginChange(m_launchAtLogin);
+    emit objectDidChange();
 }
 
 void SettingsStore::setLanguage(AppLanguage language) {
@@ -106,6 +108,7 @@ void SettingsStore::setLanguage(AppLanguage language) {
     m_defaults->setObject(languageKey, AppLanguages::rawValue(m_language));
     if (onLanguageChange)
         onLanguageChange(m_language);
+    emit objectDidChange();
 }
 
 void SettingsStore::updateHotkey(quint32 keyCode, quint32 modifiers, const QString& display) {
@@ -118,4 +121,5 @@ void SettingsStore::updateHotkey(quint32 keyCode, quint32 modifiers, const QStri
     m_defaults->setObject(hotkeyDisplayKey, m_hotkeyDisplay);
     if (onHotkeyChange)
         onHotkeyChange(HotkeyCombo{m_hotkeyKeyCode, m_hotkeyModifiers});
+    emit objectDidChange();
 }

@@ -15,7 +15,7 @@ class UserDefaults;
 // The user's preferences: the history limit, launch at login, the interface language and the
 // global hot key, kept in the user defaults and written at once on every change. Each change is
 // announced by objectWillChange() before it is stored, and reported afterwards through its
-// callback; observers read the new values once the assignment has returned.
+// callback, then objectDidChange() tells observers that the new values can be read.
 class SettingsStore final : public QObject {
     Q_OBJECT
 
@@ -54,6 +54,10 @@ public:
 signals:
     // Emitted before every assignment of a preference, also of the value already held.
     void objectWillChange();
+    // Emitted once each assignment has stored, written and reported its value, so a view
+    // connected directly reads the new one. An out-of-range history limit is clamped first and
+    // announced once, with the clamped value.
+    void objectDidChange();
 
 private:
     std::optional<qint64> storedInteger(const QString& key) const;
