@@ -11,6 +11,7 @@
 #include "Platform/X11/X11AccessibilityTrust.h"
 #include "Platform/X11/X11GlobalHotkeyService.h"
 #include "Platform/X11/X11Workspace.h"
+#include "Platform/X11/XcbClipboardReader.h"
 #include "Platform/X11/XTestPasteKeystrokeSender.h"
 #include "Storage/HistoryStore.h"
 #include "UI/Panel/PanelController.h"
@@ -66,7 +67,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     // recorded.
     m_workspace = std::make_shared<X11Workspace>();
     auto pasteboard = std::make_shared<QtPasteboard>();
-    m_monitor = new ClipboardMonitor(m_store, pasteboard, m_workspace, pollInterval, this);
+    m_monitor = new ClipboardMonitor(m_store, pasteboard, std::make_shared<XcbClipboardReader>(),
+                                     m_workspace, pollInterval, this);
     std::weak_ptr<SettingsStore> weakSettings = m_settings;
     m_monitor->setHistoryLimitProvider([weakSettings] {
         const auto settings = weakSettings.lock();
