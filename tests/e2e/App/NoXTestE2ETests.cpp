@@ -33,18 +33,20 @@ TEST_F(NoXTestE2E, APasteLeavesTheEntryOnTheClipboardAndShowsTheAlertEachTime) {
     };
     for (int attempt = 0; attempt < 2; ++attempt) {
         SCOPED_TRACE(attempt);
-        // The tray icon's menu, its first entry: the panel.
-        sendClick(tray->id, 1);
+        // The tray icon's menu, its first entry: the panel. A left click opens the menu as a
+        // right click does; both are tried.
+        sendClick(tray->id, attempt == 0 ? 1 : 3);
         const auto menu = waitForWindow(isOther);
-        ASSERT_TRUE(menu) << "no menu";
+        if (!menu) screenshot("no-menu");
+        ASSERT_TRUE(menu) << "no menu; the program shows:\n" << describeWindows() << program().errors().toStdString();
         sendKeys(menu->id, {"Down", "Return"});
         const auto panel = waitForWindow(isPanel);
-        ASSERT_TRUE(panel) << "no panel";
+        ASSERT_TRUE(panel) << "no panel; the program shows:\n" << describeWindows();
         sendKeys(panel->id, {"Down", "Return"});
 
         const auto alert = waitForWindow(
             [&](const ProgramWindow& window) { return isOther(window) && window.name == "Quillbank"; });
-        ASSERT_TRUE(alert) << "no alert";
+        ASSERT_TRUE(alert) << "no alert; the program shows:\n" << describeWindows();
         EXPECT_EQ(clipboardText(), "waits on the clipboard");
         if (attempt == 0) screenshot("alert-without-xtest");
         // Its second button only closes it.

@@ -68,6 +68,10 @@ public:
         if (!input.isEmpty()) process.write(input);
         process.closeWriteChannel();
         process.waitForFinished(timeoutMs);
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+            qWarning("%s %s: exit %d, %s", qPrintable(program), qPrintable(arguments.join(' ')),
+                     process.exitCode(), process.readAllStandardError().constData());
+        }
         return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     }
 
@@ -88,7 +92,7 @@ public:
 
     // One value a line, columns separated by '|'.
     static QStringList query(const QString& sql) {
-        const QString out = run("sqlite3", {"-readonly", databasePath(), sql});
+        const QString out = run("sqlite3", {"-readonly", "-cmd", ".timeout 5000", databasePath(), sql});
         return out.isEmpty() ? QStringList{} : out.split('\n');
     }
     static int entryCount() {
@@ -139,12 +143,26 @@ public:
     template <typename Match>
     std::optional<ProgramWindow> waitForWindow(Match match) const {
         std::optional<ProgramWindow> found;
-        QTest::qWaitFor([&] { return (found = window(match)).has_value(); }, timeoutMs);
+        (void)QTest::qWaitFor([&] { return (found = window(match)).has_value(); }, timeoutMs);
         return found;
     }
     template <typename Match>
     bool waitForNoWindow(Match match) const {
         return QTest::qWaitFor([&] { return !window(match).has_value(); }, timeoutMs);
+    }
+
+    // For failure messages: what the program shows now.
+    std::string describeWindows() const {
+        QString text;
+        for (const ProgramWindow& window : visibleWindows()) {
+            text += QString("%1 \"%2\" %3x%4+%5+%6\n")
+                        .arg(window.id, window.name)
+                        .arg(window.geometry.width())
+                        .arg(window.geometry.height())
+                        .arg(window.geometry.x())
+                        .arg(window.geometry.y());
+        }
+        return text.toStdString();
     }
 
     // The tray icon: the small window that the tray host embeds.
