@@ -130,3 +130,38 @@ TEST_F(AppE2E, AFileThatIsNotADatabaseLeavesTheTrayAloneAndTheFileUntouched) {
     EXPECT_EQ(file.readAll(), foreign);
     EXPECT_EQ(QDir(dataFolder()).entryList(QDir::Files), QStringList{"quillbank.sqlite"});
 }
+
+TEST_F(AppE2E, TheTrayMenuOpensTheSettingsWhereALowerLimitTrimsAtOnce) {
+    writePreferences(R"({"historyLimit": 60, "language": "en"})");
+    launch();
+    for (int i = 1; i <= 12; ++i) {
+        copyText(QString("entry number %1").arg(i));
+        ASSERT_TRUE(waitForEntryCount(i));
+    }
+
+    // A click on the icon in the tray host opens the menu; its second entry, the settings.
+    const auto tray = window(isTrayIcon);
+    ASSERT_TRUE(tray);
+    click(tray->id, 8, 8);
+    QTest::qWait(500);
+    screenshot("tray-menu");
+    key("Down");
+    key("Down");
+    key("Return");
+    const auto settings = waitForWindow(
+        [](const ProgramWindow& window) { return window.name == "Quillbank Settings"; });
+    ASSERT_TRUE(settings) << describeWindows();
+    screenshot("settings");
+
+    // The window opens with the keyboard on itself: Tab reaches the recorder, then the limit,
+    // whose step down from 60 is 10. The ten entries copied last stay.
+    key("Tab");
+    key("Tab");
+    key("Down");
+    EXPECT_TRUE(waitForEntryCount(10)) << entryCount();
+    EXPECT_EQ(query("SELECT min(textContent) FROM clipboardItem WHERE textContent LIKE 'entry number _'"),
+              QStringList{"entry number 3"});
+    QFile preferences(QDir(configFolder()).filePath("preferences.json"));
+    ASSERT_TRUE(preferences.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(preferences.readAll().contains("\"historyLimit\": 10"));
+}
