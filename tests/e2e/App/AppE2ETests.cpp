@@ -75,10 +75,11 @@ TEST_F(AppE2E, RecordsCopiesThenPastesWhatTheUserFinds) {
 
     // The hot key opens the panel over the other program; typed letters filter and Return pastes.
     BackgroundProcess& target = startTarget();
-    ASSERT_TRUE(openPanelWithHotkey()) << "the hot key did not open the panel";
-    screenshot("panel");
+    const auto panel = openPanelWithHotkey();
+    ASSERT_TRUE(panel) << "the hot key did not open the panel";
+    screenshot("panel", panel->id);
     type("alp");
-    screenshot("panel-filtered");
+    screenshot("panel-filtered", panel->id);
     key("Return");
     ASSERT_TRUE(target.waitForLine("TEXT:alpha note")) << target.output().toStdString();
     EXPECT_TRUE(waitForNoWindow(isPanel));
@@ -151,7 +152,7 @@ TEST_F(AppE2E, TheTrayMenuOpensTheSettingsWhereALowerLimitTrimsAtOnce) {
     const auto settings = waitForWindow(
         [](const ProgramWindow& window) { return window.name == "Quillbank Settings"; });
     ASSERT_TRUE(settings) << describeWindows();
-    screenshot("settings");
+    screenshot("settings", settings->id);
 
     // The window opens with the keyboard on itself: Tab reaches the recorder, then the limit,
     // whose step down from 60 is 10. The ten entries copied last stay.

@@ -211,9 +211,10 @@ public:
         return *m_clients.back();
     }
 
-    static void screenshot(const QString& name) {
+    // The whole screen, or one window of it.
+    static void screenshot(const QString& name, const QString& window = "root") {
         QDir().mkpath(E2E_ARTIFACT_DIR);
-        run("import", {"-window", "root", QDir(E2E_ARTIFACT_DIR).filePath(name + ".png")});
+        run("import", {"-window", window, QDir(E2E_ARTIFACT_DIR).filePath(name + ".png")});
     }
 
     QTemporaryDir m_files;
