@@ -1,9 +1,11 @@
-# quillbank_add_test(<name> LABEL <unit|ui|e2e> SOURCES <files...> [LIBRARIES <libs...>] [X11 [NO_WM]])
+# quillbank_add_test(<name> LABEL <unit|ui|e2e> SOURCES <files...> [LIBRARIES <libs...>]
+#                    [X11 [NO_WM] [TRAY] [NO_XTEST]])
 #
 # One GoogleTest program; its main() (tests/support/QtTestMain.cpp) holds a QApplication. unit and ui programs run on Qt's offscreen platform; X11 programs run
-# each test on a private Xvfb server with a window manager (none with NO_WM), via scripts/with-x.sh.
+# each test on a private Xvfb server with a window manager (none with NO_WM), a tray host with TRAY and
+# no XTEST extension with NO_XTEST, via scripts/with-x.sh.
 function(quillbank_add_test name)
-    cmake_parse_arguments(ARG "X11;NO_WM" "LABEL" "SOURCES;LIBRARIES" ${ARGN})
+    cmake_parse_arguments(ARG "X11;NO_WM;TRAY;NO_XTEST" "LABEL" "SOURCES;LIBRARIES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES} "${PROJECT_SOURCE_DIR}/tests/support/QtTestMain.cpp")
     target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support")
     target_link_libraries(${name} PRIVATE QuillbankCore GTest::gtest GTest::gmock Qt6::Test
@@ -16,6 +18,12 @@ function(quillbank_add_test name)
         set(emulator "${PROJECT_SOURCE_DIR}/scripts/with-x.sh")
         if(ARG_NO_WM)
             list(APPEND emulator "--no-wm")
+        endif()
+        if(ARG_TRAY)
+            list(APPEND emulator "--tray")
+        endif()
+        if(ARG_NO_XTEST)
+            list(APPEND emulator "--no-xtest")
         endif()
         set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR "${emulator}")
         gtest_discover_tests(${name}

@@ -5,13 +5,14 @@ set -euo pipefail
 
 packages=(
   # build
-  cmake g++ pkg-config qt6-base-dev libsqlite3-dev libssl-dev libicu-dev
+  cmake g++ pkg-config qt6-base-dev qt6-base-private-dev libsqlite3-dev libssl-dev libicu-dev
   libx11-dev libxtst-dev libxcb1-dev libxcb-xfixes0-dev libgtest-dev libgmock-dev libbenchmark-dev
   # run
   qt6-image-formats-plugins qt6-qpa-plugins libqt6svg6
   # test
   python3-pyatspi at-spi2-core dbus-daemon
   xvfb xauth xclip xdotool x11-utils openbox trayer sqlite3 imagemagick dbus-x11
+  desktop-file-utils libglib2.0-bin
 )
 
 missing=()

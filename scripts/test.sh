@@ -4,6 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUILLBANK_BUILD_DIR:-$root/build}
-QUILLBANK_BUILD_DIR=$build bash "$root/scripts/build.sh"
+# Tests and benchmarks on, also in a build folder that scripts/run.sh configured without them.
+QUILLBANK_BUILD_DIR=$build bash "$root/scripts/build.sh" -DQUILLBANK_BUILD_TESTS=ON -DQUILLBANK_BUILD_BENCH=ON
 cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" "$@"

@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # Runs one command on a private X server: Xvfb, the openbox window manager (EWMH activation) and
 # fresh XDG folders in a temporary directory, all removed afterwards. The command's exit code is
-# returned. Options before the command: --no-wm (no window manager), --tray (a tray host, trayer).
+# returned. Options before the command: --no-wm (no window manager), --tray (a tray host, trayer),
+# --no-xtest (an X server without the XTEST extension, where keys cannot be synthesized).
 set -uo pipefail
 
 wm=1
 tray=0
+xtest=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --no-wm) wm=0; shift ;;
     --tray) tray=1; shift ;;
+    --no-xtest) xtest=0; shift ;;
     --) shift; break ;;
     *) break ;;
   esac
 done
-[ $# -gt 0 ] || { echo "usage: with-x.sh [--no-wm] [--tray] command..." >&2; exit 2; }
+[ $# -gt 0 ] || { echo "usage: with-x.sh [--no-wm] [--tray] [--no-xtest] command..." >&2; exit 2; }
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/quillbank-x.XXXXXX")
 pids=()
@@ -26,7 +29,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
+extensions=()
+[ "$xtest" = 1 ] || extensions=(-extension XTEST)
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset "${extensions[@]}" 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 1 200); do
   [ -s "$tmp/display" ] && break

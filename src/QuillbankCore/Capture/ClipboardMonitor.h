@@ -3,34 +3,43 @@
 #include "PasteboardClassifier.h"
 
 #include <QObject>
+#include <QThreadPool>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+class ClipboardReadWorker;
+class ClipboardReader;
 class HistoryStore;
 class Pasteboard;
 class QTimer;
 class Workspace;
 
 // Records every new clipboard content in the history. A timer on the main thread polls the
-// clipboard's change count; a new count is classified on the main thread and the clip is added
-// (then the history trimmed) on the global thread pool. What is on the clipboard when the monitor
-// is built is never recorded, and neither is the one change that the paste-back announces as its
-// own through markSelfWrite(). All members are used on the main thread only.
+// clipboard's change count. A new count that is not our own write has the content read on a
+// worker thread (an owner may answer slowly or never); the snapshot comes back to the main
+// thread, is classified there, and the clip is added (then the history trimmed) on a serial
+// worker of the monitor's own, so the history keeps the order of the copies. What is on the
+// clipboard when the monitor is built is never recorded, and neither is the one change that the
+// paste-back announces as its own through markSelfWrite(), nor any content that we own. All
+// members are used on the main thread only.
 class ClipboardMonitor final : public QObject {
     Q_OBJECT
 
 public:
     ClipboardMonitor(std::shared_ptr<HistoryStore> store, std::shared_ptr<Pasteboard> pasteboard,
-                     std::shared_ptr<Workspace> workspace, double pollInterval,
-                     QObject* parent = nullptr);
+                     std::shared_ptr<ClipboardReader> reader, std::shared_ptr<Workspace> workspace,
+                     double pollInterval, QObject* parent = nullptr);
+    // Waits for the store work handed out so far.
     ~ClipboardMonitor() override;
 
     // Starts polling; a second call does nothing. There is no stop.
     void start();
 
-    // Records a pending change at once, the store work included, before returning.
+    // Records a pending change at once, the store work included, before returning. A read that
+    // the clipboard's owner is slow to answer is waited for only briefly; it is then recorded
+    // when it comes, as a tick's would be.
     void captureNow();
 
     // The history limit to trim to after each capture; gives 500 until replaced. An empty
@@ -43,7 +52,10 @@ public:
 
 private:
     void poll();
-    std::optional<NewClip> pendingClip();
+    // Whether the clipboard holds a change to be read: a new count that is not our own write.
+    bool hasPendingChange();
+    // Classifies the snapshots that have come back and hands their clips to the store worker.
+    void recordSnapshots();
 
     std::shared_ptr<HistoryStore> m_store;
     PasteboardClassifier m_classifier;
@@ -54,4 +66,8 @@ private:
     qint64 m_lastChangeCount;
     std::function<qint64()> m_historyLimitProvider;
     std::optional<qint64> m_selfWriteChangeCount;
+    // One thread, first in first out: a later copy's add never overtakes an earlier one's.
+    QThreadPool m_storeWorker;
+    // Declared last, so destroyed first: no snapshot comes back once the rest is gone.
+    std::unique_ptr<ClipboardReadWorker> m_reads;
 };

@@ -1,7 +1,7 @@
 #include "PasteboardClassifier.h"
 
 #include "Capture/RtfPlainTextReader.h"
-#include "Platform/Pasteboard.h"
+#include "Platform/PasteboardContents.h"
 #include "Platform/PasteboardType.h"
 #include "Storage/FilePathCoding.h"
 
@@ -15,8 +15,8 @@ bool isNonEmpty(const std::optional<QByteArray>& bytes) {
     return bytes && !bytes->isEmpty();
 }
 
-bool isMarkedSecret(Pasteboard& pasteboard) {
-    const std::optional<QByteArray> hint = pasteboard.data(PasteboardType::passwordManagerHint);
+bool isMarkedSecret(PasteboardContents& contents) {
+    const std::optional<QByteArray> hint = contents.data(PasteboardType::passwordManagerHint);
     return hint && hint->trimmed() == "secret";
 }
 
@@ -33,21 +33,21 @@ NewClip bytesClip(ClipboardItemType type, std::optional<QString> text, const QBy
 
 } // namespace
 
-PasteboardSnapshot PasteboardClassifier::snapshot(Pasteboard& pasteboard) {
+PasteboardSnapshot PasteboardClassifier::snapshot(PasteboardContents& contents) {
     PasteboardSnapshot snapshot;
     // A password is never read, so it is never held, hashed or stored.
-    if (isMarkedSecret(pasteboard)) {
+    if (isMarkedSecret(contents)) {
         snapshot.isSecret = true;
         return snapshot;
     }
-    snapshot.fileURLs = pasteboard.fileURLs();
-    snapshot.string = pasteboard.string();
-    snapshot.rtfData = pasteboard.data(PasteboardType::rtf);
-    snapshot.imageData = pasteboard.data(PasteboardType::png);
+    snapshot.fileURLs = contents.fileURLs();
+    snapshot.string = contents.string();
+    snapshot.rtfData = contents.data(PasteboardType::rtf);
+    snapshot.imageData = contents.data(PasteboardType::png);
     // A PNG that is offered but empty still counts as the image representation.
     if (!snapshot.imageData)
-        snapshot.imageData = pasteboard.data(PasteboardType::tiff);
-    snapshot.pdfData = pasteboard.data(PasteboardType::pdf);
+        snapshot.imageData = contents.data(PasteboardType::tiff);
+    snapshot.pdfData = contents.data(PasteboardType::pdf);
     return snapshot;
 }
 

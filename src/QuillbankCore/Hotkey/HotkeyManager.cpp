@@ -15,6 +15,10 @@ HotkeyManager::~HotkeyManager() {
 }
 
 void HotkeyManager::registerHotkey(const HotkeyCombo& combo) {
+    if (m_suspended) {
+        m_pendingCombo = combo;
+        return;
+    }
     if (m_hotKeyRegistered) {
         m_service->unregisterHotkey();
         m_hotKeyRegistered = false;
@@ -27,6 +31,24 @@ void HotkeyManager::registerHotkey(const HotkeyCombo& combo) {
     }
     // The fallback runs at most once: when it fails too, currentCombo equals what was just tried.
     if (m_currentCombo && *m_currentCombo != combo)
+        registerHotkey(*m_currentCombo);
+}
+
+void HotkeyManager::setSuspended(bool suspended) {
+    if (suspended == m_suspended)
+        return;
+    m_suspended = suspended;
+    if (suspended) {
+        if (m_hotKeyRegistered) {
+            m_service->unregisterHotkey();
+            m_hotKeyRegistered = false;
+        }
+        return;
+    }
+    const std::optional<HotkeyCombo> combo = std::exchange(m_pendingCombo, std::nullopt);
+    if (combo)
+        registerHotkey(*combo);
+    else if (m_currentCombo)
         registerHotkey(*m_currentCombo);
 }
 

@@ -21,7 +21,13 @@ public:
     HotkeyManager& operator=(const HotkeyManager&) = delete;
 
     // Makes `combo` the hot key; reports nothing. On refusal falls back to currentCombo() once.
+    // While suspended the combination is only kept, and registered when the suspension ends.
     void registerHotkey(const HotkeyCombo& combo);
+
+    // While suspended the hot key is released, so that its keys reach the focused window (the
+    // settings' recorder records them); ending the suspension registers the combination again.
+    void setSuspended(bool suspended);
+    bool isSuspended() const { return m_suspended; }
 
     // The last combination whose registration succeeded; a refusal never changes it.
     std::optional<HotkeyCombo> currentCombo() const { return m_currentCombo; }
@@ -37,4 +43,7 @@ private:
     bool m_hotKeyRegistered = false;
     bool m_handlerInstalled = false;
     std::optional<HotkeyCombo> m_currentCombo;
+    bool m_suspended = false;
+    // A combination registered while suspended.
+    std::optional<HotkeyCombo> m_pendingCombo;
 };

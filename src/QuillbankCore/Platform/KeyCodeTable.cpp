@@ -1,5 +1,7 @@
 #include "KeyCodeTable.h"
 
+#include <QKeyEvent>
+
 #include <array>
 
 namespace {
@@ -10,77 +12,151 @@ constexpr quint32 xControl = 1u << 2;
 constexpr quint32 xMod1 = 1u << 3;
 constexpr quint32 xMod4 = 1u << 6;
 
-// Virtual key code, X keysym (the unshifted symbol), Qt key.
-constexpr std::array<KeyCodeTable::Entry, 69> table = {{
-    {0, 0x61, Qt::Key_A},             // A
-    {1, 0x73, Qt::Key_S},             // S
-    {2, 0x64, Qt::Key_D},             // D
-    {3, 0x66, Qt::Key_F},             // F
-    {4, 0x68, Qt::Key_H},             // H
-    {5, 0x67, Qt::Key_G},             // G
-    {6, 0x7a, Qt::Key_Z},             // Z
-    {7, 0x78, Qt::Key_X},             // X
-    {8, 0x63, Qt::Key_C},             // C
-    {9, 0x76, Qt::Key_V},             // V
-    {11, 0x62, Qt::Key_B},            // B
-    {12, 0x71, Qt::Key_Q},            // Q
-    {13, 0x77, Qt::Key_W},            // W
-    {14, 0x65, Qt::Key_E},            // E
-    {15, 0x72, Qt::Key_R},            // R
-    {16, 0x79, Qt::Key_Y},            // Y
-    {17, 0x74, Qt::Key_T},            // T
-    {18, 0x31, Qt::Key_1},            // 1
-    {19, 0x32, Qt::Key_2},            // 2
-    {20, 0x33, Qt::Key_3},            // 3
-    {21, 0x34, Qt::Key_4},            // 4
-    {22, 0x36, Qt::Key_6},            // 6
-    {23, 0x35, Qt::Key_5},            // 5
-    {24, 0x3d, Qt::Key_Equal},        // =
-    {25, 0x39, Qt::Key_9},            // 9
-    {26, 0x37, Qt::Key_7},            // 7
-    {27, 0x2d, Qt::Key_Minus},        // -
-    {28, 0x38, Qt::Key_8},            // 8
-    {29, 0x30, Qt::Key_0},            // 0
-    {30, 0x5d, Qt::Key_BracketRight}, // ]
-    {31, 0x6f, Qt::Key_O},            // O
-    {32, 0x75, Qt::Key_U},            // U
-    {33, 0x5b, Qt::Key_BracketLeft},  // [
-    {34, 0x69, Qt::Key_I},            // I
-    {35, 0x70, Qt::Key_P},            // P
-    {36, 0xff0d, Qt::Key_Return},     // Return
-    {37, 0x6c, Qt::Key_L},            // L
-    {38, 0x6a, Qt::Key_J},            // J
-    {39, 0x27, Qt::Key_Apostrophe},   // '
-    {40, 0x6b, Qt::Key_K},            // K
-    {41, 0x3b, Qt::Key_Semicolon},    // ;
-    {42, 0x5c, Qt::Key_Backslash},    // backslash
-    {43, 0x2c, Qt::Key_Comma},        // ,
-    {44, 0x2f, Qt::Key_Slash},        // /
-    {45, 0x6e, Qt::Key_N},            // N
-    {46, 0x6d, Qt::Key_M},            // M
-    {47, 0x2e, Qt::Key_Period},       // .
-    {48, 0xff09, Qt::Key_Tab},        // Tab
-    {49, 0x20, Qt::Key_Space},        // Space
-    {50, 0x60, Qt::Key_QuoteLeft},    // `
-    {51, 0xff08, Qt::Key_Backspace},  // Delete (backspace)
-    {53, 0xff1b, Qt::Key_Escape},     // Escape
-    {76, 0xff8d, Qt::Key_Enter},      // keypad Enter
-    {96, 0xffc2, Qt::Key_F5},         // F5
-    {97, 0xffc3, Qt::Key_F6},         // F6
-    {98, 0xffc4, Qt::Key_F7},         // F7
-    {99, 0xffc0, Qt::Key_F3},         // F3
-    {100, 0xffc5, Qt::Key_F8},        // F8
-    {101, 0xffc6, Qt::Key_F9},        // F9
-    {103, 0xffc8, Qt::Key_F11},       // F11
-    {109, 0xffc7, Qt::Key_F10},       // F10
-    {111, 0xffc9, Qt::Key_F12},       // F12
-    {118, 0xffc1, Qt::Key_F4},        // F4
-    {120, 0xffbf, Qt::Key_F2},        // F2
-    {122, 0xffbe, Qt::Key_F1},        // F1
-    {123, 0xff51, Qt::Key_Left},      // Left
-    {124, 0xff53, Qt::Key_Right},     // Right
-    {125, 0xff54, Qt::Key_Down},      // Down
-    {126, 0xff52, Qt::Key_Up},        // Up
+// Virtual key code, X keysym (the unshifted symbol), Qt key, whether Qt marks it as keypad.
+constexpr std::array<KeyCodeTable::Entry, 100> table = {{
+    {0, 0x61, Qt::Key_A, false},             // A
+    {1, 0x73, Qt::Key_S, false},             // S
+    {2, 0x64, Qt::Key_D, false},             // D
+    {3, 0x66, Qt::Key_F, false},             // F
+    {4, 0x68, Qt::Key_H, false},             // H
+    {5, 0x67, Qt::Key_G, false},             // G
+    {6, 0x7a, Qt::Key_Z, false},             // Z
+    {7, 0x78, Qt::Key_X, false},             // X
+    {8, 0x63, Qt::Key_C, false},             // C
+    {9, 0x76, Qt::Key_V, false},             // V
+    {11, 0x62, Qt::Key_B, false},            // B
+    {12, 0x71, Qt::Key_Q, false},            // Q
+    {13, 0x77, Qt::Key_W, false},            // W
+    {14, 0x65, Qt::Key_E, false},            // E
+    {15, 0x72, Qt::Key_R, false},            // R
+    {16, 0x79, Qt::Key_Y, false},            // Y
+    {17, 0x74, Qt::Key_T, false},            // T
+    {18, 0x31, Qt::Key_1, false},            // 1
+    {19, 0x32, Qt::Key_2, false},            // 2
+    {20, 0x33, Qt::Key_3, false},            // 3
+    {21, 0x34, Qt::Key_4, false},            // 4
+    {22, 0x36, Qt::Key_6, false},            // 6
+    {23, 0x35, Qt::Key_5, false},            // 5
+    {24, 0x3d, Qt::Key_Equal, false},        // =
+    {25, 0x39, Qt::Key_9, false},            // 9
+    {26, 0x37, Qt::Key_7, false},            // 7
+    {27, 0x2d, Qt::Key_Minus, false},        // -
+    {28, 0x38, Qt::Key_8, false},            // 8
+    {29, 0x30, Qt::Key_0, false},            // 0
+    {30, 0x5d, Qt::Key_BracketRight, false}, // ]
+    {31, 0x6f, Qt::Key_O, false},            // O
+    {32, 0x75, Qt::Key_U, false},            // U
+    {33, 0x5b, Qt::Key_BracketLeft, false},  // [
+    {34, 0x69, Qt::Key_I, false},            // I
+    {35, 0x70, Qt::Key_P, false},            // P
+    {36, 0xff0d, Qt::Key_Return, false},     // Return
+    {37, 0x6c, Qt::Key_L, false},            // L
+    {38, 0x6a, Qt::Key_J, false},            // J
+    {39, 0x27, Qt::Key_Apostrophe, false},   // '
+    {40, 0x6b, Qt::Key_K, false},            // K
+    {41, 0x3b, Qt::Key_Semicolon, false},    // ;
+    {42, 0x5c, Qt::Key_Backslash, false},    // backslash
+    {43, 0x2c, Qt::Key_Comma, false},        // ,
+    {44, 0x2f, Qt::Key_Slash, false},        // /
+    {45, 0x6e, Qt::Key_N, false},            // N
+    {46, 0x6d, Qt::Key_M, false},            // M
+    {47, 0x2e, Qt::Key_Period, false},       // .
+    {48, 0xff09, Qt::Key_Tab, false},        // Tab
+    {49, 0x20, Qt::Key_Space, false},        // Space
+    {50, 0x60, Qt::Key_QuoteLeft, false},    // `
+    {51, 0xff08, Qt::Key_Backspace, false},  // Delete (backspace)
+    {53, 0xff1b, Qt::Key_Escape, false},     // Escape
+    {64, 0xffce, Qt::Key_F17, false},        // F17
+    {65, 0xffae, Qt::Key_Period, true},      // keypad .
+    {67, 0xffaa, Qt::Key_Asterisk, true},    // keypad *
+    {69, 0xffab, Qt::Key_Plus, true},        // keypad +
+    {71, 0xff7f, Qt::Key_NumLock, false},    // keypad Clear (Num Lock)
+    {75, 0xffaf, Qt::Key_Slash, true},       // keypad /
+    {76, 0xff8d, Qt::Key_Enter, true},       // keypad Enter
+    {78, 0xffad, Qt::Key_Minus, true},       // keypad -
+    {79, 0xffcf, Qt::Key_F18, false},        // F18
+    {80, 0xffd0, Qt::Key_F19, false},        // F19
+    {81, 0xffbd, Qt::Key_Equal, true},       // keypad =
+    {82, 0xffb0, Qt::Key_0, true},           // keypad 0
+    {83, 0xffb1, Qt::Key_1, true},           // keypad 1
+    {84, 0xffb2, Qt::Key_2, true},           // keypad 2
+    {85, 0xffb3, Qt::Key_3, true},           // keypad 3
+    {86, 0xffb4, Qt::Key_4, true},           // keypad 4
+    {87, 0xffb5, Qt::Key_5, true},           // keypad 5
+    {88, 0xffb6, Qt::Key_6, true},           // keypad 6
+    {89, 0xffb7, Qt::Key_7, true},           // keypad 7
+    {90, 0xffd1, Qt::Key_F20, false},        // F20
+    {91, 0xffb8, Qt::Key_8, true},           // keypad 8
+    {92, 0xffb9, Qt::Key_9, true},           // keypad 9
+    {96, 0xffc2, Qt::Key_F5, false},         // F5
+    {97, 0xffc3, Qt::Key_F6, false},         // F6
+    {98, 0xffc4, Qt::Key_F7, false},         // F7
+    {99, 0xffc0, Qt::Key_F3, false},         // F3
+    {100, 0xffc5, Qt::Key_F8, false},        // F8
+    {101, 0xffc6, Qt::Key_F9, false},        // F9
+    {103, 0xffc8, Qt::Key_F11, false},       // F11
+    {105, 0xffca, Qt::Key_F13, false},       // F13
+    {106, 0xffcd, Qt::Key_F16, false},       // F16
+    {107, 0xffcb, Qt::Key_F14, false},       // F14
+    {109, 0xffc7, Qt::Key_F10, false},       // F10
+    {111, 0xffc9, Qt::Key_F12, false},       // F12
+    {113, 0xffcc, Qt::Key_F15, false},       // F15
+    {114, 0xff63, Qt::Key_Insert, false},    // Help (Insert)
+    {115, 0xff50, Qt::Key_Home, false},      // Home
+    {116, 0xff55, Qt::Key_PageUp, false},    // Page Up
+    {117, 0xffff, Qt::Key_Delete, false},    // Forward Delete
+    {118, 0xffc1, Qt::Key_F4, false},        // F4
+    {119, 0xff57, Qt::Key_End, false},       // End
+    {120, 0xffbf, Qt::Key_F2, false},        // F2
+    {121, 0xff56, Qt::Key_PageDown, false},  // Page Down
+    {122, 0xffbe, Qt::Key_F1, false},        // F1
+    {123, 0xff51, Qt::Key_Left, false},      // Left
+    {124, 0xff53, Qt::Key_Right, false},     // Right
+    {125, 0xff54, Qt::Key_Down, false},      // Down
+    {126, 0xff52, Qt::Key_Up, false},        // Up
+}};
+
+// Keypad keys as they come with Num Lock off: X keysym, Qt key (with the keypad flag), key code.
+struct KeypadAlias {
+    quint32 keysym;
+    Qt::Key qtKey;
+    quint32 keyCode;
+};
+
+constexpr std::array<KeypadAlias, 11> keypadAliases = {{
+    {0xff9f, Qt::Key_Delete, 65},   // KP_Delete: keypad .
+    {0xff9e, Qt::Key_Insert, 82},   // KP_Insert: keypad 0
+    {0xff9c, Qt::Key_End, 83},      // KP_End: keypad 1
+    {0xff99, Qt::Key_Down, 84},     // KP_Down: keypad 2
+    {0xff9b, Qt::Key_PageDown, 85}, // KP_Next: keypad 3
+    {0xff96, Qt::Key_Left, 86},     // KP_Left: keypad 4
+    {0xff9d, Qt::Key_Clear, 87},    // KP_Begin: keypad 5
+    {0xff98, Qt::Key_Right, 88},    // KP_Right: keypad 6
+    {0xff95, Qt::Key_Home, 89},     // KP_Home: keypad 7
+    {0xff97, Qt::Key_Up, 91},       // KP_Up: keypad 8
+    {0xff9a, Qt::Key_PageUp, 92},   // KP_Prior: keypad 9
+}};
+
+// F1 to F20 in order.
+constexpr std::array<quint32, 20> functionKeys = {122, 120, 99,  118, 96,  97,  98, 100, 101, 109,
+                                                  103, 111, 105, 107, 113, 106, 64, 79,  80,  90};
+
+// Shifted symbols back to their key, as a US keyboard has them; used only where the layout cannot
+// tell the physical key (no native scan code).
+struct ShiftedSymbol {
+    Qt::Key qtKey;
+    quint32 keyCode;
+};
+
+constexpr std::array<ShiftedSymbol, 22> shiftedSymbols = {{
+    {Qt::Key_Exclam, 18},     {Qt::Key_At, 19},         {Qt::Key_NumberSign, 20},
+    {Qt::Key_Dollar, 21},     {Qt::Key_Percent, 23},    {Qt::Key_AsciiCircum, 22},
+    {Qt::Key_Ampersand, 26},  {Qt::Key_Asterisk, 28},   {Qt::Key_ParenLeft, 25},
+    {Qt::Key_ParenRight, 29}, {Qt::Key_Underscore, 27}, {Qt::Key_Plus, 24},
+    {Qt::Key_BraceLeft, 33},  {Qt::Key_BraceRight, 30}, {Qt::Key_Bar, 42},
+    {Qt::Key_Colon, 41},      {Qt::Key_QuoteDbl, 39},   {Qt::Key_Less, 43},
+    {Qt::Key_Greater, 47},    {Qt::Key_Question, 44},   {Qt::Key_AsciiTilde, 50},
+    {Qt::Key_Backtab, 48},
 }};
 
 // One modifier in its three forms.
@@ -107,22 +183,22 @@ quint32 translate(quint32 mask, quint32 ModifierBit::*from, quint32 ModifierBit:
     return result;
 }
 
-const KeyCodeTable::Entry* entryFor(quint32 keyCode) {
-    for (const KeyCodeTable::Entry& entry : table) {
-        if (entry.keyCode == keyCode)
-            return &entry;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 std::span<const KeyCodeTable::Entry> KeyCodeTable::entries() {
     return table;
 }
 
+const KeyCodeTable::Entry* KeyCodeTable::entryForKeyCode(quint32 keyCode) {
+    for (const Entry& entry : table) {
+        if (entry.keyCode == keyCode)
+            return &entry;
+    }
+    return nullptr;
+}
+
 std::optional<quint32> KeyCodeTable::keysymForKeyCode(quint32 keyCode) {
-    if (const Entry* entry = entryFor(keyCode))
+    if (const Entry* entry = entryForKeyCode(keyCode))
         return entry->keysym;
     return std::nullopt;
 }
@@ -135,21 +211,123 @@ std::optional<quint32> KeyCodeTable::keyCodeForKeysym(quint32 keysym) {
         if (entry.keysym == keysym)
             return entry.keyCode;
     }
+    for (const KeypadAlias& alias : keypadAliases) {
+        if (alias.keysym == keysym)
+            return alias.keyCode;
+    }
     return std::nullopt;
 }
 
 std::optional<Qt::Key> KeyCodeTable::qtKeyForKeyCode(quint32 keyCode) {
-    if (const Entry* entry = entryFor(keyCode))
+    if (const Entry* entry = entryForKeyCode(keyCode))
         return entry->qtKey;
     return std::nullopt;
 }
 
-std::optional<quint32> KeyCodeTable::keyCodeForQtKey(int qtKey) {
+std::optional<quint32> KeyCodeTable::keyCodeForQtKey(int qtKey, bool keypad) {
     for (const Entry& entry : table) {
-        if (entry.qtKey == qtKey)
+        if (entry.qtKey == qtKey && entry.keypad == keypad)
             return entry.keyCode;
     }
+    if (keypad) {
+        for (const KeypadAlias& alias : keypadAliases) {
+            if (alias.qtKey == qtKey)
+                return alias.keyCode;
+        }
+    }
     return std::nullopt;
+}
+
+std::optional<quint32> KeyCodeTable::keyCodeForKeyEvent(const QKeyEvent& event,
+                                                        std::optional<quint32> unshiftedKeysym,
+                                                        const QByteArray& keyName) {
+    if (unshiftedKeysym) {
+        if (const std::optional<quint32> keyCode = keyCodeForKeysym(*unshiftedKeysym))
+            return keyCode;
+    }
+    if (const std::optional<quint32> keyCode = keyCodeForXkbKeyName(keyName))
+        return keyCode;
+    const bool keypad = event.modifiers().testFlag(Qt::KeypadModifier);
+    if (event.nativeVirtualKey() != 0) {
+        if (const std::optional<quint32> keyCode = keyCodeForKeysym(event.nativeVirtualKey()))
+            return keyCode;
+    }
+    if (const std::optional<quint32> keyCode = keyCodeForQtKey(event.key(), keypad))
+        return keyCode;
+    if (!keypad) {
+        for (const ShiftedSymbol& symbol : shiftedSymbols) {
+            if (symbol.qtKey == event.key())
+                return symbol.keyCode;
+        }
+    }
+    return std::nullopt;
+}
+
+QByteArray KeyCodeTable::xkbKeyNameForKeyCode(quint32 keyCode) {
+    for (std::size_t i = 0; i < functionKeys.size(); ++i) {
+        if (functionKeys[i] == keyCode)
+            return QByteArray("FK") + QByteArray::number(int(i) + 1).rightJustified(2, '0');
+    }
+    return {};
+}
+
+std::optional<quint32> KeyCodeTable::keyCodeForXkbKeyName(const QByteArray& name) {
+    if (name.size() != 4 || !name.startsWith("FK"))
+        return std::nullopt;
+    bool ok = false;
+    const int number = name.mid(2).toInt(&ok);
+    if (!ok || number < 1 || number > int(functionKeys.size()))
+        return std::nullopt;
+    return functionKeys[std::size_t(number) - 1];
+}
+
+QString KeyCodeTable::textForKeysym(quint32 keysym) {
+    // Latin-1 keysyms are their code points.
+    if ((keysym >= 0x20 && keysym <= 0x7e) || (keysym >= 0xa0 && keysym <= 0xff))
+        return QString(QChar(char16_t(keysym)));
+    // Keysyms 0x01000000 + U stand for the code point U.
+    if (keysym >= 0x01000100 && keysym <= 0x0110ffff) {
+        const char32_t codePoint = keysym - 0x01000000;
+        return QString::fromUcs4(&codePoint, 1);
+    }
+    if (keysym >= 0xffb0 && keysym <= 0xffb9) // KP_0...KP_9
+        return QString(QChar(char16_t('0' + keysym - 0xffb0)));
+    switch (keysym) {
+    case 0xff08:
+        return QStringLiteral("\b"); // BackSpace
+    case 0xff09:
+        return QStringLiteral("\t"); // Tab
+    case 0xfe20:
+        return QStringLiteral("\t"); // ISO_Left_Tab, Tab with Shift
+    case 0xff0d:
+        return QStringLiteral("\r"); // Return
+    case 0xff1b:
+        return QStringLiteral("\x1b"); // Escape
+    case 0xffff:
+        return QStringLiteral("\x7f"); // Delete
+    case 0xff80:
+        return QStringLiteral(" "); // KP_Space
+    case 0xff89:
+        return QStringLiteral("\t"); // KP_Tab
+    case 0xff8d:
+        return QStringLiteral("\r"); // KP_Enter
+    case 0xffaa:
+        return QStringLiteral("*"); // KP_Multiply
+    case 0xffab:
+        return QStringLiteral("+"); // KP_Add
+    case 0xffac:
+        return QStringLiteral(","); // KP_Separator
+    case 0xffad:
+        return QStringLiteral("-"); // KP_Subtract
+    case 0xffae:
+        return QStringLiteral("."); // KP_Decimal
+    case 0xffaf:
+        return QStringLiteral("/"); // KP_Divide
+    case 0xffbd:
+        return QStringLiteral("="); // KP_Equal
+    default:
+        return {};
+    }
 }
 
 Qt::KeyboardModifiers KeyCodeTable::qtModifiers(quint32 carbonModifiers) {

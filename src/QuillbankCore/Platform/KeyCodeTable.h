@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QByteArray>
+#include <QString>
 #include <Qt>
 #include <QtGlobal>
 
 #include <optional>
 #include <span>
+
+class QKeyEvent;
 
 // Hot keys are stored as virtual key codes of the ANSI keyboard layout (9 is the key at the V
 // position) and a modifier mask (command 0x100, shift 0x200, option 0x800, control 0x1000).
@@ -14,8 +18,11 @@ class KeyCodeTable final {
 public:
     struct Entry {
         quint32 keyCode;
+        // The key's unshifted symbol; for keypad keys the Num Lock one (KP_1, not KP_End).
         quint32 keysym;
         Qt::Key qtKey;
+        // Whether Qt reports the key with Qt::KeypadModifier.
+        bool keypad;
     };
 
     static constexpr quint32 commandMask = 0x100;
@@ -26,14 +33,38 @@ public:
     KeyCodeTable() = delete;
 
     // Every key the table knows: letters, digits, punctuation, Return, Tab, Space, Delete
-    // (backspace), Escape, the arrows, F1 to F12 and keypad Enter.
+    // (backspace), Escape, the arrows, Home, End, Page Up, Page Down, Forward Delete,
+    // Help (Insert), F1 to F20 and the keypad.
     static std::span<const Entry> entries();
+    static const Entry* entryForKeyCode(quint32 keyCode);
 
     static std::optional<quint32> keysymForKeyCode(quint32 keyCode);
-    // Letters are found by their upper-case keysym too, which is what a key gives with Shift.
+    // Letters are found by their upper-case keysym too, which is what a key gives with Shift,
+    // and keypad keys by the keysyms they give with Num Lock off (KP_End is keypad 1).
     static std::optional<quint32> keyCodeForKeysym(quint32 keysym);
     static std::optional<Qt::Key> qtKeyForKeyCode(quint32 keyCode);
-    static std::optional<quint32> keyCodeForQtKey(int qtKey);
+    // `keypad`: the key came with Qt::KeypadModifier; keypad keys are told from the main-row
+    // keys with the same Qt key (keypad minus from the minus key) only by it.
+    static std::optional<quint32> keyCodeForQtKey(int qtKey, bool keypad = false);
+
+    // The key of a key event, by its physical key: `unshiftedKeysym` is what the event's native
+    // scan code gives without Shift (none when the layout cannot tell), so Shift+1 is the key of
+    // "1". Without it the event's own keysym, then its Qt key are used; a shifted symbol is then
+    // taken back to its key as on a US keyboard.
+    // `keyName` is the layout's name of the physical key, for keys whose symbol the table does
+    // not know (see xkbKeyNameForKeyCode()).
+    static std::optional<quint32> keyCodeForKeyEvent(const QKeyEvent& event,
+                                                     std::optional<quint32> unshiftedKeysym,
+                                                     const QByteArray& keyName = {});
+
+    // The X keyboard's name of the key at a function key's position: "FK01" to "FK20". Common
+    // layouts give F13 to F20 media symbols or none, so those keys are found by their name.
+    static QByteArray xkbKeyNameForKeyCode(quint32 keyCode);
+    static std::optional<quint32> keyCodeForXkbKeyName(const QByteArray& name);
+
+    // The character a keysym types ("a" for XK_a, "\r" for Return, "1" for KP_1); empty for
+    // keys that type none (arrows, function keys).
+    static QString textForKeysym(quint32 keysym);
 
     // Bits of the mask other than the four modifiers are ignored, and so are Qt's and X's other
     // modifiers (Caps Lock, Num Lock, keypad).

@@ -7,6 +7,8 @@ namespace PasteboardType {
 
 inline const QString string = QStringLiteral("text/plain");
 inline const QString fileURLs = QStringLiteral("text/uri-list");
+// Files as file managers copy and paste them: "copy", then one URI a line.
+inline const QString gnomeCopiedFiles = QStringLiteral("x-special/gnome-copied-files");
 inline const QString rtf = QStringLiteral("text/rtf");
 inline const QString png = QStringLiteral("image/png");
 inline const QString tiff = QStringLiteral("image/tiff");

@@ -9,12 +9,12 @@
 #include "Platform/X11/X11AccessibilityTrust.h"
 #include "Platform/X11/X11Workspace.h"
 #include "Platform/X11/XTestPasteKeystrokeSender.h"
+#include "Platform/X11/XcbClipboardReader.h"
 #include "TempHistoryStore.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QTest>
-#include <QThreadPool>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -40,6 +40,11 @@ public:
     bool waitForLine(const QString& line) {
         return QTest::qWaitFor([&] { return m_output.split('\n').contains(line); }, timeoutMs);
     }
+    void write(const QByteArray& bytes) { m_process.write(bytes); }
+    void kill() {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
 
 private:
     QProcess m_process;
@@ -49,26 +54,41 @@ private:
 class CaptureE2E : public testing::Test {
 protected:
     CaptureE2E() {
-        monitor = std::make_unique<ClipboardMonitor>(temp.store, pasteboard, workspace, 0.3);
+        monitor = std::make_unique<ClipboardMonitor>(
+            temp.store, pasteboard, std::make_shared<XcbClipboardReader>(), workspace, 0.3);
         monitor->start();
         service = std::make_unique<PasteService>(temp.store, monitor.get(), pasteboard, workspace,
                                                  std::make_shared<XTestPasteKeystrokeSender>(),
                                                  std::make_shared<X11AccessibilityTrust>());
     }
-    ~CaptureE2E() override { QThreadPool::globalInstance()->waitForDone(); }
 
     // Another client (xclip) takes the clipboard with one target; returns once we have seen it.
     void copy(const QString& target, const QByteArray& bytes) {
+        const qint64 before = pasteboard->changeCount();
+        startCopy(target, bytes);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pasteboard->changeCount() > before; }, timeoutMs));
+    }
+
+    // Starts xclip on the clipboard with one target and returns at once.
+    Client& startCopy(const QString& target, const QByteArray& bytes) {
         const QString path = temp.folder.filePath(QString("copy-%1").arg(++m_copies));
         QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         file.close();
-        const qint64 before = pasteboard->changeCount();
         // In the foreground, so that it is a process of ours until another owner replaces it.
         m_clients.push_back(std::make_unique<Client>(
             "xclip", QStringList{"-quiet", "-selection", "clipboard", "-t", target, "-i", path}));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pasteboard->changeCount() > before; }, timeoutMs));
+        return *m_clients.back();
+    }
+
+    // What another client gets when it asks the clipboard for `target`.
+    static QByteArray readAsOtherClient(const QString& target) {
+        QProcess reader;
+        reader.start("xclip", {"-o", "-selection", "clipboard", "-t", target});
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, timeoutMs));
+        return reader.readAllStandardOutput();
     }
 
     std::optional<ClipboardItem> entryWithHash(const QString& hash) {

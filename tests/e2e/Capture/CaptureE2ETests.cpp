@@ -25,7 +25,9 @@ TEST_F(CaptureE2E, EachKindCopiedByAnotherClientIsRecorded) {
     startTarget();
     const QString fileA = temp.folder.filePath("a.txt");
     const QString fileB = temp.folder.filePath("b c.txt");
-    const QByteArray uriList = QUrl::fromLocalFile(fileA).toEncoded() + "\r\n" +
+    // Links and comment lines are not files.
+    const QByteArray uriList = QUrl::fromLocalFile(fileA).toEncoded() +
+                               "\r\n# a comment\r\nhttps://example.org/page\r\n" +
                                QUrl::fromLocalFile(fileB).toEncoded() + "\r\n";
     const QString fileText =
         FilePathCoding::encode({QUrl::fromLocalFile(fileA), QUrl::fromLocalFile(fileB)});
@@ -48,6 +50,8 @@ TEST_F(CaptureE2E, EachKindCopiedByAnotherClientIsRecorded) {
         {"UTF8_STRING", text, ClipboardItemType::text, QString::fromUtf8(text), false, text},
         {"text/plain;charset=utf-8", "named by MIME type", ClipboardItemType::text,
          "named by MIME type", false, "named by MIME type"},
+        {"STRING", "caf\xe9 in Latin-1", ClipboardItemType::text, "café in Latin-1", false,
+         QString("café in Latin-1").toUtf8()},
         {"text/rtf", rtf, ClipboardItemType::rtf, "Hello world", true, rtf},
         {"application/rtf", otherRtf, ClipboardItemType::rtf, "Other name", true, otherRtf},
         {"image/png", png, ClipboardItemType::image, std::nullopt, true, png},
@@ -75,7 +79,7 @@ TEST_F(CaptureE2E, PasswordMarkedSecretIsNeverStored) {
     Client owner(CAPTURE_E2E_HELPER, {"secret", "hunter2"});
     ASSERT_TRUE(owner.waitForLine("OWNED"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return pasteboard->changeCount() > before; }, timeoutMs));
-    ASSERT_EQ(pasteboard->string(), QString("hunter2"));
+    ASSERT_EQ(readAsOtherClient("UTF8_STRING"), QByteArray("hunter2"));
 
     monitor->captureNow();
     copy("UTF8_STRING", "after the password");
@@ -94,17 +98,15 @@ TEST_F(CaptureE2E, OwnWriteRaisesTheCountOnceAndReachesOtherClients) {
     EXPECT_EQ(pasteboard->changeCount(), before + 1);
 
     // What another client reads is what we wrote after the clear.
-    QProcess reader;
-    reader.start("xclip", {"-o", "-selection", "clipboard", "-t", "text/rtf"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, timeoutMs));
-    EXPECT_EQ(reader.readAllStandardOutput(), QByteArray("{\\rtf1 ours}"));
-    reader.start("xclip", {"-o", "-selection", "clipboard"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, timeoutMs));
-    EXPECT_EQ(reader.readAllStandardOutput(), QByteArray("ours"));
+    EXPECT_EQ(readAsOtherClient("text/rtf"), QByteArray("{\\rtf1 ours}"));
+    EXPECT_EQ(readAsOtherClient("UTF8_STRING"), QByteArray("ours"));
 
-    // No late notification of our own write raises the count again.
+    // Told of the write, the monitor records nothing, whatever notices of earlier owners
+    // arrive after it.
+    monitor->markSelfWrite(pasteboard->changeCount());
     QTest::qWait(1000);
-    EXPECT_EQ(pasteboard->changeCount(), before + 1);
+    monitor->captureNow();
+    EXPECT_EQ(temp.store->recentItems(), QList<ClipboardItem>());
 }
 
 TEST_F(CaptureE2E, PasteReachesTheApplicationThatWasInFrontAndIsNotRecordedAgain) {

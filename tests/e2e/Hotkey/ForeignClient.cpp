@@ -4,6 +4,7 @@
 #include "Platform/X11/X11ErrorTrap.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <stdexcept>
@@ -44,4 +45,60 @@ bool ForeignClient::numLockIsOn() {
     if (XkbGetState(m_display, XkbUseCoreKbd, &state) != Success)
         return false;
     return state.locked_mods & Mod2Mask;
+}
+
+unsigned long ForeignClient::openWindow() {
+    const Window window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 100, 100,
+                                              400, 300, 0, 0, WhitePixel(m_display, 0));
+    XStoreName(m_display, window, "another application");
+    XMapWindow(m_display, window);
+    XSync(m_display, False);
+    return window;
+}
+
+unsigned long ForeignClient::activeWindow() {
+    const Atom property = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    Window active = 0;
+    if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), property, 0, 1, False,
+                           XA_WINDOW, &type, &format, &count, &remaining, &data) == Success &&
+        data && count == 1 && format == 32)
+        active = *reinterpret_cast<const Window*>(data);
+    if (data)
+        XFree(data);
+    return active;
+}
+
+unsigned long ForeignClient::serverTime() {
+    // The time comes with the notification of a property change on a window of our own.
+    const Window window =
+        XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(m_display, window, PropertyChangeMask);
+    XChangeProperty(m_display, window, XA_WM_NAME, XA_STRING, 8, PropModeReplace, nullptr, 0);
+    XEvent event;
+    XWindowEvent(m_display, window, PropertyChangeMask, &event);
+    XDestroyWindow(m_display, window);
+    XSync(m_display, False);
+    return event.xproperty.time;
+}
+
+unsigned long ForeignClient::userTime(unsigned long window) {
+    const Atom property = XInternAtom(m_display, "_NET_WM_USER_TIME", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    unsigned long time = 0;
+    if (XGetWindowProperty(m_display, window, property, 0, 1, False, XA_CARDINAL, &type, &format,
+                           &count, &remaining, &data) == Success &&
+        data && count == 1 && format == 32)
+        time = *reinterpret_cast<const unsigned long*>(data);
+    if (data)
+        XFree(data);
+    return time;
 }

@@ -25,6 +25,15 @@ public:
 
     bool numLockIsOn();
 
+    // Maps a top-level window of this client, as another application's window.
+    unsigned long openWindow();
+    // The server's current time.
+    unsigned long serverTime();
+    // The window's _NET_WM_USER_TIME: when the user last acted in it, as its application says.
+    unsigned long userTime(unsigned long window);
+    // The window manager's active window (_NET_ACTIVE_WINDOW), 0 when none.
+    unsigned long activeWindow();
+
 private:
     _XDisplay* m_display;
 };

@@ -5,8 +5,10 @@
 #include "Hotkey/HotkeyManager.h"
 #include "Platform/X11/X11GlobalHotkeyService.h"
 
+#include <QApplication>
 #include <QProcess>
 #include <QTest>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -161,4 +163,87 @@ TEST_F(HotkeyE2E, RefusedAtStartThenAWorkingCombinationFires) {
     ASSERT_TRUE(waitUntil([&] { return triggers >= 1; }));
     settle();
     EXPECT_EQ(triggers, 1);
+}
+
+TEST_F(HotkeyE2E, AHeldHotKeyFiresOncePerPress) {
+    manager->registerHotkey(superShiftV);
+    ASSERT_EQ(manager->currentCombo(), superShiftV);
+
+    // Held for a second and a half, the server repeats the key many times over.
+    ASSERT_EQ(QProcess::execute("xdotool", {"keydown", "super+shift+v", "sleep", "1.5", "keyup",
+                                            "super+shift+v"}),
+              0);
+    ASSERT_TRUE(waitUntil([&] { return triggers >= 1; }));
+    settle();
+    EXPECT_EQ(triggers, 1);
+
+    // The next press counts again, held or not.
+    pressKeys({"super+shift+v"});
+    ASSERT_TRUE(waitUntil([&] { return triggers >= 2; }));
+    ASSERT_EQ(QProcess::execute(
+                  "xdotool", {"keydown", "super+shift+v", "sleep", "1", "keyup", "super+shift+v"}),
+              0);
+    ASSERT_TRUE(waitUntil([&] { return triggers >= 3; }));
+    settle();
+    EXPECT_EQ(triggers, 3);
+}
+
+TEST_F(HotkeyE2E, AWindowShownByThePressTakesTheFocusFromAnotherApplication) {
+    // The panel was used once and put away.
+    QWidget panel(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    panel.resize(320, 240);
+    panel.show();
+    panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    panel.hide();
+
+    // Then the user works in another application.
+    ForeignClient other;
+    const unsigned long otherWindow = other.openWindow();
+    ASSERT_TRUE(waitUntil([&] { return other.activeWindow() == otherWindow; }));
+    settle();
+
+    // Clicks there and at once presses the hot key, whose handler brings the panel up again.
+    // The window manager keeps the focus where the user just was unless the panel's request is
+    // as recent as the hot key's press.
+    manager->onTrigger = [&] {
+        ++triggers;
+        panel.show();
+        panel.activateWindow();
+    };
+    manager->registerHotkey(superShiftV);
+    const unsigned long beforePress = other.serverTime();
+    ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", "--window", QString::number(otherWindow),
+                                            "50", "50", "click", "1", "key", "super+shift+v"}),
+              0);
+    ASSERT_TRUE(waitUntil([&] { return triggers == 1; }));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return other.activeWindow() == panel.winId(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &panel; }, 3000));
+    // The panel tells the window manager that the user acted in it with the press.
+    EXPECT_GT(other.userTime(panel.winId()), beforePress);
+}
+
+TEST_F(HotkeyE2E, AWindowLeftOpenIsActivatedAgainByThePress) {
+    QWidget window;
+    window.setGeometry(700, 100, 320, 240);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    ForeignClient other;
+    const unsigned long otherWindow = other.openWindow();
+    ASSERT_TRUE(waitUntil([&] { return other.activeWindow() == otherWindow; }));
+    settle();
+
+    manager->onTrigger = [&] {
+        ++triggers;
+        window.activateWindow();
+    };
+    manager->registerHotkey(superShiftV);
+    ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", "--window", QString::number(otherWindow),
+                                            "50", "50", "click", "1", "key", "super+shift+v"}),
+              0);
+    ASSERT_TRUE(waitUntil([&] { return triggers == 1; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return other.activeWindow() == window.winId(); }, 3000));
 }

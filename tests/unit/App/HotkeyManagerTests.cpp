@@ -172,3 +172,56 @@ TEST(HotkeyManager, PressWithoutTriggerDoesNothingAndReleaseUndoesBoth) {
     h.manager.reset();
     EXPECT_EQ(h.takeCalls(), QStringList({"unregister", "remove"}));
 }
+
+TEST(HotkeyManager, SuspendingReleasesTheKeyAndResumingRegistersItAgain) {
+    Harness h;
+    h.manager->registerHotkey(commandShiftV);
+    h.takeCalls();
+
+    h.manager->setSuspended(true);
+    EXPECT_EQ(h.takeCalls(), QStringList({"unregister"}));
+    EXPECT_TRUE(h.manager->isSuspended());
+    EXPECT_EQ(h.manager->currentCombo(), commandShiftV);
+    // Suspending twice releases nothing more.
+    h.manager->setSuspended(true);
+    EXPECT_EQ(h.takeCalls(), QStringList());
+
+    h.manager->setSuspended(false);
+    EXPECT_EQ(h.takeCalls(), QStringList({"register V"}));
+    h.desktop->press();
+    EXPECT_EQ(h.triggers, 1);
+    h.manager->setSuspended(false);
+    EXPECT_EQ(h.takeCalls(), QStringList());
+}
+
+TEST(HotkeyManager, ACombinationRegisteredWhileSuspendedIsTheOneRegisteredAfterwards) {
+    Harness h;
+    h.manager->registerHotkey(commandShiftV);
+    h.manager->setSuspended(true);
+    h.takeCalls();
+
+    h.manager->registerHotkey(controlOptionK);
+    EXPECT_EQ(h.takeCalls(), QStringList());
+    EXPECT_FALSE(h.desktop->registered);
+
+    h.manager->setSuspended(false);
+    EXPECT_EQ(h.takeCalls(), QStringList({"register K"}));
+    EXPECT_EQ(h.manager->currentCombo(), controlOptionK);
+
+    // A refused one falls back to the last that worked, as outside a suspension.
+    h.manager->setSuspended(true);
+    h.desktop->refused = {commandF12};
+    h.manager->registerHotkey(commandF12);
+    h.takeCalls();
+    h.manager->setSuspended(false);
+    EXPECT_EQ(h.takeCalls(), QStringList({"refused F12", "register K"}));
+    EXPECT_EQ(h.desktop->registered, controlOptionK);
+}
+
+TEST(HotkeyManager, SuspendingWithoutAHotKeyRegistersNothingAfterwards) {
+    Harness h;
+    h.manager->setSuspended(true);
+    h.manager->setSuspended(false);
+    EXPECT_EQ(h.takeCalls(), QStringList());
+    EXPECT_FALSE(h.manager->currentCombo());
+}

@@ -169,7 +169,7 @@ TEST(Snapshot, ReadsEveryRepresentationInOrder) {
     const PasteboardSnapshot snapshot = PasteboardClassifier::snapshot(pasteboard);
 
     // Every representation is read even though the file list alone decides the kind.
-    EXPECT_EQ(pasteboard.reads,
+    EXPECT_EQ(pasteboard.reads(),
               QStringList({PasteboardType::passwordManagerHint, "fileURLs", "string",
                            PasteboardType::rtf, PasteboardType::png, PasteboardType::pdf}));
     EXPECT_EQ(snapshot.fileURLs, QList<QUrl>{QUrl::fromLocalFile("/tmp/a")});
@@ -202,7 +202,7 @@ TEST(Snapshot, TiffIsAskedForOnlyWhenNoPngIsOffered) {
         pasteboard.change({.data = c.data});
         const PasteboardSnapshot snapshot = PasteboardClassifier::snapshot(pasteboard);
         EXPECT_EQ(snapshot.imageData, c.image);
-        EXPECT_EQ(pasteboard.reads.contains(PasteboardType::tiff), c.readsTiff);
+        EXPECT_EQ(pasteboard.reads().contains(PasteboardType::tiff), c.readsTiff);
         EXPECT_EQ(snapshot.fileURLs, QList<QUrl>());
         EXPECT_EQ(snapshot.string, std::nullopt);
     }
@@ -217,7 +217,7 @@ TEST(Snapshot, ContentMarkedSecretIsNotRead) {
     const PasteboardSnapshot snapshot = PasteboardClassifier::snapshot(pasteboard);
 
     EXPECT_TRUE(snapshot.isSecret);
-    EXPECT_EQ(pasteboard.reads, QStringList{PasteboardType::passwordManagerHint});
+    EXPECT_EQ(pasteboard.reads(), QStringList{PasteboardType::passwordManagerHint});
     EXPECT_EQ(snapshot.string, std::nullopt);
     EXPECT_EQ(snapshot.rtfData, std::nullopt);
     EXPECT_EQ(PasteboardClassifier().classify(snapshot, std::nullopt), std::nullopt);

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
@@ -16,15 +17,13 @@ namespace {
 
 class MonitorTest : public testing::Test {
 protected:
-    void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
-
     std::unique_ptr<ClipboardMonitor> makeMonitor(double pollInterval = 0.3) {
-        return std::make_unique<ClipboardMonitor>(temp.store, pasteboard, workspace, pollInterval);
+        return std::make_unique<ClipboardMonitor>(temp.store, pasteboard, reader, workspace,
+                                                  pollInterval);
     }
 
     // The texts of the stored entries, newest first.
     QStringList storedTexts() {
-        QThreadPool::globalInstance()->waitForDone();
         QStringList texts;
         for (const ClipboardItem& item : temp.store->recentItems())
             texts << item.textContent.value_or("<none>");
@@ -39,6 +38,7 @@ protected:
 
     TempHistoryStore temp;
     std::shared_ptr<FakePasteboard> pasteboard = std::make_shared<FakePasteboard>();
+    std::shared_ptr<FakeClipboardReader> reader = std::make_shared<FakeClipboardReader>(pasteboard);
     std::shared_ptr<FakeWorkspace> workspace = std::make_shared<FakeWorkspace>();
 };
 
@@ -66,10 +66,10 @@ TEST_F(MonitorTest, CaptureNowRecordsBeforeReturningAndConsumesTheChange) {
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0].sourceApp, QString("Editor"));
 
-    pasteboard->reads.clear();
+    pasteboard->clearReads();
     monitor->captureNow();
     // Without a change, nothing but the change count is read.
-    EXPECT_EQ(pasteboard->reads, QStringList());
+    EXPECT_EQ(pasteboard->reads(), QStringList());
     EXPECT_EQ(temp.store->recentItems(), items);
 }
 
@@ -78,11 +78,11 @@ TEST_F(MonitorTest, ChangeWithoutUsableContentIsNotLookedAtAgain) {
     pasteboard->change({.data = {{"image/gif", "GIF89a"}}});
 
     monitor->captureNow();
-    EXPECT_FALSE(pasteboard->reads.isEmpty());
-    pasteboard->reads.clear();
+    EXPECT_FALSE(pasteboard->reads().isEmpty());
+    pasteboard->clearReads();
     monitor->captureNow();
 
-    EXPECT_EQ(pasteboard->reads, QStringList());
+    EXPECT_EQ(pasteboard->reads(), QStringList());
     EXPECT_EQ(storedTexts(), QStringList());
 }
 
@@ -94,7 +94,7 @@ TEST_F(MonitorTest, ContentMarkedSecretIsNeverStored) {
     monitor->captureNow();
 
     EXPECT_EQ(storedTexts(), QStringList());
-    EXPECT_FALSE(pasteboard->reads.contains("string"));
+    EXPECT_FALSE(pasteboard->reads().contains("string"));
 }
 
 TEST_F(MonitorTest, CopyingTheSameContentAgainMovesItsEntryUp) {
@@ -129,7 +129,8 @@ TEST_F(MonitorTest, OwnWriteMarkerSkipsExactlyTheChangeItNames) {
         SCOPED_TRACE(c.name);
         TempHistoryStore store;
         const auto board = std::make_shared<FakePasteboard>();
-        ClipboardMonitor monitor(store.store, board, workspace, 0.3);
+        ClipboardMonitor monitor(store.store, board, std::make_shared<FakeClipboardReader>(board),
+                                 workspace, 0.3);
         monitor.markSelfWrite(board->changeCount() + c.markerAhead);
         int copy = 0;
         for (const Step& step : c.steps) {
@@ -208,9 +209,77 @@ TEST_F(MonitorTest, FailedCaptureIsDroppedAndTheNextOneRecorded) {
     EXPECT_EQ(storedTexts(), QStringList());
 
     monitor->start();
-    pasteboard->reads.clear();
+    pasteboard->clearReads();
     pasteboard->change({.data = {{PasteboardType::png, "\x89PNG"}}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pasteboard->reads.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pasteboard->reads().isEmpty(); }, 5000));
     copyText("still recorded");
     ASSERT_TRUE(waitForStored({"still recorded"}));
+}
+
+TEST_F(MonitorTest, CatchUpCaptureDoesNotWaitForAnOwnerThatDoesNotAnswer) {
+    const auto monitor = makeMonitor();
+    reader->closeGate();
+    copyText("never answered");
+
+    monitor->captureNow();
+    EXPECT_TRUE(reader->isHolding());
+    EXPECT_EQ(storedTexts(), QStringList());
+
+    // The owner's wait runs out: that change is lost, the next one is recorded as usual.
+    reader->openGate(false);
+    copyText("next");
+    monitor->captureNow();
+    EXPECT_EQ(storedTexts(), QStringList{"next"});
+}
+
+TEST_F(MonitorTest, ContentReadAfterTheCatchUpGaveUpIsRecordedWhenItComes) {
+    const auto monitor = makeMonitor();
+    reader->closeGate();
+    copyText("answered late");
+    monitor->captureNow();
+    ASSERT_TRUE(reader->isHolding());
+
+    reader->openGate(true);
+    EXPECT_TRUE(waitForStored({"answered late"}));
+}
+
+TEST_F(MonitorTest, OurOwnContentIsNotRecordedWhateverTheCountDoes) {
+    const auto monitor = makeMonitor();
+    pasteboard->clearContents();
+    pasteboard->setString("pasted back");
+    monitor->markSelfWrite(pasteboard->changeCount());
+    // A notice of the owner before ours comes after our write: the count passes the marker.
+    pasteboard->lateNotice();
+
+    monitor->captureNow();
+    EXPECT_EQ(storedTexts(), QStringList());
+    EXPECT_EQ(pasteboard->reads(), QStringList());
+
+    copyText("copied elsewhere");
+    monitor->captureNow();
+    EXPECT_EQ(storedTexts(), QStringList{"copied elsewhere"});
+}
+
+TEST_F(MonitorTest, HistoryKeepsTheCopyOrderWhileTheSharedPoolIsBusy) {
+    // Every thread of the shared pool is taken, for example by thumbnails.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    QSemaphore busy;
+    for (int i = 0; i < pool->maxThreadCount(); ++i)
+        pool->start([&busy] { busy.acquire(); });
+    const auto monitor = makeMonitor(0.01);
+    monitor->start();
+
+    QStringList copied;
+    for (int i = 0; i < 12; ++i) {
+        const int readsBefore = reader->readsBegun();
+        copied.prepend(QString("copy %1").arg(i));
+        copyText(copied.first());
+        // Each copy is seen before the next is made.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reader->readsBegun() > readsBefore; }, 5000));
+    }
+    monitor->captureNow();
+    EXPECT_TRUE(waitForStored(copied));
+
+    busy.release(pool->maxThreadCount());
+    pool->waitForDone();
 }

@@ -18,7 +18,9 @@ const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n-png", 12);
 class PasteServiceTest : public testing::Test {
 protected:
     PasteServiceTest() {
-        monitor = new ClipboardMonitor(temp.store, pasteboard, workspace, 0.3);
+        monitor =
+            new ClipboardMonitor(temp.store, pasteboard,
+                                 std::make_shared<FakeClipboardReader>(pasteboard), workspace, 0.3);
         service = std::make_unique<PasteService>(temp.store, monitor, pasteboard, workspace,
                                                  keystrokes, trust);
     }

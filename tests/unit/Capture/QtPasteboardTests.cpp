@@ -19,6 +19,11 @@ void copyElsewhere(const QMap<QString, QByteArray>& formats) {
     QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
 }
 
+// What the clipboard offers now.
+const QMimeData& offered() {
+    return *QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+}
+
 } // namespace
 
 TEST(QtPasteboard, ClearAndTheWritesAfterItRaiseTheCountOnce) {
@@ -30,13 +35,12 @@ TEST(QtPasteboard, ClearAndTheWritesAfterItRaiseTheCountOnce) {
     pasteboard.setString("x");
 
     EXPECT_EQ(pasteboard.changeCount(), before + 1);
-    EXPECT_EQ(pasteboard.string(), QString("x"));
-    EXPECT_EQ(pasteboard.data(PasteboardType::rtf), QByteArray("{\\rtf1 x}"));
+    EXPECT_EQ(offered().text(), QString("x"));
+    EXPECT_EQ(offered().data(PasteboardType::rtf), QByteArray("{\\rtf1 x}"));
 
     pasteboard.clearContents();
     EXPECT_EQ(pasteboard.changeCount(), before + 2);
-    EXPECT_EQ(pasteboard.string(), std::nullopt);
-    EXPECT_EQ(pasteboard.data(PasteboardType::rtf), std::nullopt);
+    EXPECT_EQ(offered().formats(), QStringList());
 }
 
 TEST(QtPasteboard, WriteAfterAnotherCopyBeginsNewContent) {
@@ -49,9 +53,8 @@ TEST(QtPasteboard, WriteAfterAnotherCopyBeginsNewContent) {
     pasteboard.setData("%PDF", PasteboardType::pdf);
 
     EXPECT_EQ(pasteboard.changeCount(), afterTheirs + 1);
-    EXPECT_EQ(pasteboard.data(PasteboardType::pdf), QByteArray("%PDF"));
-    EXPECT_EQ(pasteboard.string(), std::nullopt);
-    EXPECT_EQ(pasteboard.data(PasteboardType::png), std::nullopt);
+    EXPECT_EQ(offered().formats(), QStringList{PasteboardType::pdf});
+    EXPECT_EQ(offered().data(PasteboardType::pdf), QByteArray("%PDF"));
 }
 
 TEST(QtPasteboard, ChangesByOthersRaiseTheCount) {
@@ -62,27 +65,16 @@ TEST(QtPasteboard, ChangesByOthersRaiseTheCount) {
     EXPECT_EQ(pasteboard.changeCount(), before + 2);
 }
 
-TEST(QtPasteboard, ReadsRepresentationsByType) {
-    QtPasteboard pasteboard;
-    copyElsewhere({{"application/rtf", "{\\rtf1 other}"},
-                   {"image/png", QByteArray()},
-                   {"text/uri-list", "file:///tmp/a%20b\r\nhttps://example.org/\r\n"}});
-
-    EXPECT_EQ(pasteboard.data(PasteboardType::rtf), QByteArray("{\\rtf1 other}"));
-    EXPECT_EQ(pasteboard.data(PasteboardType::png), QByteArray());
-    EXPECT_EQ(pasteboard.data(PasteboardType::tiff), std::nullopt);
-    // Links are not files.
-    EXPECT_EQ(pasteboard.fileURLs(), QList<QUrl>{QUrl::fromLocalFile("/tmp/a b")});
-    EXPECT_EQ(pasteboard.string(), std::nullopt);
-}
-
-TEST(QtPasteboard, WritesFileURLsAndAnEmptyString) {
+TEST(QtPasteboard, WritesFilesForFileManagersAndTextFieldsAndAnEmptyString) {
     QtPasteboard pasteboard;
     const QList<QUrl> files = {QUrl::fromLocalFile("/tmp/x"), QUrl::fromLocalFile("/tmp/é y")};
     pasteboard.clearContents();
     pasteboard.writeFileURLs(files);
     pasteboard.setString("");
 
-    EXPECT_EQ(pasteboard.fileURLs(), files);
-    EXPECT_EQ(pasteboard.string(), QString(""));
+    EXPECT_EQ(offered().urls(), files);
+    EXPECT_EQ(offered().data(PasteboardType::gnomeCopiedFiles),
+              QByteArray("copy\nfile:///tmp/x\nfile:///tmp/%C3%A9%20y"));
+    EXPECT_TRUE(offered().hasText());
+    EXPECT_EQ(offered().text(), QString(""));
 }

@@ -21,16 +21,12 @@ public:
     explicit QtPasteboard(QObject* parent = nullptr);
 
     qint64 changeCount() const override;
-    QList<QUrl> fileURLs() override;
-    std::optional<QString> string() override;
-    std::optional<QByteArray> data(const QString& type) override;
     void clearContents() override;
     void setString(const QString& text) override;
     void setData(const QByteArray& bytes, const QString& type) override;
     void writeFileURLs(const QList<QUrl>& urls) override;
 
 private:
-    const QMimeData* contents() const;
     // The content begun by the last clear while the clipboard still holds it, else a new one.
     QMimeData* writableContents();
 

@@ -1,11 +1,16 @@
 #include "X11GlobalHotkeyService.h"
 
 #include "Platform/KeyCodeTable.h"
+#include "Platform/X11/QtX11Display.h"
 #include "Platform/X11/X11ErrorTrap.h"
+#include "Platform/X11/X11KeyboardLayout.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
+#include <QScreen>
+#include <QtGui/qpa/qplatformnativeinterface.h>
+
+#include <X11/XKBlib.h>
 
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
@@ -23,15 +28,6 @@ constexpr std::array<unsigned int, 4> lockVariants = {0, LockMask, Mod2Mask, Loc
 constexpr unsigned int comparedModifiers =
     ShiftMask | ControlMask | Mod1Mask | Mod3Mask | Mod4Mask | Mod5Mask;
 
-// Qt's Xlib display, which shares Qt's xcb connection; none when the application is not on X11.
-Display* applicationDisplay() {
-    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!app)
-        return nullptr;
-    auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->display() : nullptr;
-}
-
 } // namespace
 
 X11GlobalHotkeyService::~X11GlobalHotkeyService() {
@@ -40,8 +36,12 @@ X11GlobalHotkeyService::~X11GlobalHotkeyService() {
 }
 
 bool X11GlobalHotkeyService::installHandler(std::function<void()> handler) {
-    if (!applicationDisplay())
+    Display* display = qtX11Display();
+    if (!display)
         return false;
+    // A held key then repeats as presses alone, without a release between them.
+    Bool supported = False;
+    XkbSetDetectableAutoRepeat(display, True, &supported);
     m_handler = std::move(handler);
     if (!m_filterInstalled) {
         QCoreApplication::instance()->installNativeEventFilter(this);
@@ -59,11 +59,10 @@ void X11GlobalHotkeyService::removeHandler() {
 
 bool X11GlobalHotkeyService::registerHotkey(const HotkeyCombo& combo) {
     unregisterHotkey();
-    Display* display = applicationDisplay();
-    const std::optional<quint32> keysym = KeyCodeTable::keysymForKeyCode(combo.keyCode);
-    if (!display || !keysym)
+    Display* display = qtX11Display();
+    if (!display)
         return false;
-    const int keycode = XKeysymToKeycode(display, *keysym);
+    const int keycode = X11KeyboardLayout::xKeycodeForKeyCode(display, combo.keyCode);
     if (keycode == 0)
         return false;
 
@@ -85,13 +84,15 @@ bool X11GlobalHotkeyService::registerHotkey(const HotkeyCombo& combo) {
         return false;
     }
     m_grab = grab;
+    m_keyHeld = false;
+    m_lastReleaseTime.reset();
     return true;
 }
 
 void X11GlobalHotkeyService::unregisterHotkey() {
     if (!m_grab)
         return;
-    if (Display* display = applicationDisplay())
+    if (Display* display = qtX11Display())
         ungrab(display, *m_grab);
     m_grab.reset();
 }
@@ -107,14 +108,51 @@ bool X11GlobalHotkeyService::nativeEventFilter(const QByteArray& eventType, void
     if (!m_grab || eventType != "xcb_generic_event_t")
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) != XCB_KEY_PRESS)
+    const uint8_t type = event->response_type & 0x7f;
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
-    const auto* press = static_cast<const xcb_key_press_event_t*>(message);
-    if (press->detail != m_grab->keycode || press->event != m_rootWindow ||
-        (press->state & comparedModifiers) != m_grab->modifiers)
+    // Presses and releases have the same layout.
+    const auto* key = static_cast<const xcb_key_press_event_t*>(message);
+    if (key->detail != m_grab->keycode)
         return false;
+    if (type == XCB_KEY_RELEASE) {
+        // The release comes in whatever modifier state, and to a window of ours instead of the
+        // root when the handler took the keyboard (a popup); it ends the press either way.
+        m_keyHeld = false;
+        if (key->event != m_rootWindow)
+            return false;
+        m_lastReleaseTime = key->time;
+        return true;
+    }
+    if (key->event != m_rootWindow || (key->state & comparedModifiers) != m_grab->modifiers)
+        return false;
+    // A held key repeats: with detectable auto-repeat as presses alone, without it as a release
+    // and a press with the same time. Only the first press of each physical press counts.
+    const bool repeat = m_keyHeld || (m_lastReleaseTime && key->time == *m_lastReleaseTime);
+    m_keyHeld = true;
+    if (repeat)
+        return true;
+    // Whatever the handler shows or activates is the answer to this key press: the window
+    // manager lets it take the focus only when it carries the press's time.
+    adoptUserTime(key->time);
     // A copy: the handler may install another one while it runs.
     if (const std::function<void()> handler = m_handler)
         handler();
     return true;
+}
+
+void X11GlobalHotkeyService::adoptUserTime(quint32 time) {
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!native || !screen)
+        return;
+    // The xcb platform's own setters of the time Qt stamps its requests and windows with.
+    using SetTime = void (*)(QScreen*, xcb_timestamp_t);
+    for (const char* name : {"setapptime", "setappusertime"}) {
+        // Handed out under a generic type; void (*)() is the one a cast may pass through.
+        const auto function =
+            reinterpret_cast<void (*)()>(native->nativeResourceFunctionForScreen(QByteArray(name)));
+        if (function)
+            reinterpret_cast<SetTime>(function)(screen, time);
+    }
 }

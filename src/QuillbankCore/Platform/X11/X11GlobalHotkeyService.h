@@ -11,7 +11,7 @@ struct _XDisplay;
 // The global hot key on X11: a passive key grab on the root window, made on the application's own
 // X connection so that the presses arrive among Qt's events, where a native event filter takes
 // them on the main thread. The combination is grabbed with Caps Lock and Num Lock in every state,
-// so the hot key works whatever the lock keys are.
+// so the hot key works whatever the lock keys are. A held key fires once, when it goes down.
 class X11GlobalHotkeyService final : public GlobalHotkeyService,
                                      private QAbstractNativeEventFilter {
 public:
@@ -31,9 +31,13 @@ private:
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
     void ungrab(_XDisplay* display, const Grab& grab);
+    static void adoptUserTime(quint32 time);
 
     std::function<void()> m_handler;
     bool m_filterInstalled = false;
     std::optional<Grab> m_grab;
     unsigned long m_rootWindow = 0;
+    // Down since its last counted press; repeats until the release are not presses.
+    bool m_keyHeld = false;
+    std::optional<quint32> m_lastReleaseTime;
 };

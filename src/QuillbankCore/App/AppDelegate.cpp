@@ -1,0 +1,163 @@
+#include "AppDelegate.h"
+
+#include "App/AppInfo.h"
+#include "App/LocalizationManager.h"
+#include "App/StatusBarController.h"
+#include "Capture/ClipboardMonitor.h"
+#include "Hotkey/HotkeyManager.h"
+#include "Paste/AccessibilityPermission.h"
+#include "Paste/PasteService.h"
+#include "Platform/X11/QtPasteboard.h"
+#include "Platform/X11/X11AccessibilityTrust.h"
+#include "Platform/X11/X11GlobalHotkeyService.h"
+#include "Platform/X11/X11Workspace.h"
+#include "Platform/X11/XcbClipboardReader.h"
+#include "Platform/X11/XTestPasteKeystrokeSender.h"
+#include "Storage/HistoryStore.h"
+#include "UI/Panel/PanelController.h"
+#include "UI/Settings/JsonFileUserDefaults.h"
+#include "UI/Settings/LaunchAtLoginService.h"
+#include "UI/Settings/SettingsStore.h"
+#include "UI/Settings/SettingsWindowController.h"
+
+#include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+constexpr double pollInterval = 0.3;
+constexpr qint64 fallbackHistoryLimit = 500;
+
+void warn(const QString& message) {
+    std::fprintf(stderr, "quillbank: %s\n", qUtf8Printable(message));
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(QObject* parent)
+    : QObject(parent),
+      m_hotkeyManager(std::make_unique<HotkeyManager>(std::make_unique<X11GlobalHotkeyService>())) {}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::applicationDidFinishLaunching() {
+    // 1. The tray comes first, so that quitting works whatever fails after it.
+    m_statusBarController = new StatusBarController(this);
+
+    // 2. Without the history there is nothing to wire: the tray stays as it is.
+    try {
+        m_store = HistoryStore::makeDefault();
+    } catch (const std::exception& error) {
+        warn(QStringLiteral("cannot open the history at %1: %2")
+                 .arg(QDir(AppInfo::supportDirectory()).filePath(QStringLiteral("quillbank.sqlite")),
+                      QString::fromLocal8Bit(error.what())));
+        return;
+    }
+
+    // 3. and 4.
+    m_settings = std::make_shared<SettingsStore>(std::make_shared<JsonFileUserDefaults>());
+    LocalizationManager::shared().setLanguage(m_settings->language());
+    m_statusBarController->rebuildMenu();
+
+    // 5. The monitor remembers the clipboard as it is now: what was copied before launch is not
+    // recorded.
+    m_workspace = std::make_shared<X11Workspace>();
+    auto pasteboard = std::make_shared<QtPasteboard>();
+    m_monitor = new ClipboardMonitor(m_store, pasteboard, std::make_shared<XcbClipboardReader>(),
+                                     m_workspace, pollInterval, this);
+    std::weak_ptr<SettingsStore> weakSettings = m_settings;
+    m_monitor->setHistoryLimitProvider([weakSettings] {
+        const auto settings = weakSettings.lock();
+        return settings ? settings->historyLimit() : fallbackHistoryLimit;
+    });
+    m_monitor->start();
+
+    // 6. A copy made since the monitor's last look is in the list the panel shows.
+    m_panelController = new PanelController(m_store, m_workspace, this);
+    m_panelController->onWillShow = [monitor = m_monitor] {
+        if (monitor) monitor->captureNow();
+    };
+
+    // 7.
+    m_pasteService = std::make_shared<PasteService>(
+        m_store, m_monitor, pasteboard, m_workspace, std::make_shared<XTestPasteKeystrokeSender>(),
+        std::make_shared<X11AccessibilityTrust>());
+    m_settingsWindowController = new SettingsWindowController(m_settings, this);
+
+    // 8.
+    m_panelController->onCommit = [delegate = QPointer<AppDelegate>(this),
+                                   pasteService = m_pasteService](const ClipboardItem& item) {
+        if (!delegate || !delegate->m_panelController) return;
+        const auto outcome = pasteService->paste(item, delegate->m_panelController->previousApp());
+        if (outcome == PasteService::Outcome::needsAccessibility) {
+            delegate->showAccessibilityOnboarding();
+        }
+    };
+    std::weak_ptr<HistoryStore> weakStore = m_store;
+    m_settings->onHistoryLimitChange = [weakStore](qint64 limit) {
+        const auto store = weakStore.lock();
+        if (!store) return;
+        try {
+            store->enforceLimit(limit);
+        } catch (const std::exception&) {
+            // The next capture trims again.
+        }
+    };
+    m_settings->onHotkeyChange = [delegate = QPointer<AppDelegate>(this)](HotkeyCombo combo) {
+        if (delegate) delegate->m_hotkeyManager->registerHotkey(combo);
+    };
+    m_settings->onLaunchAtLoginChange = [](bool enabled) { LaunchAtLoginService::setEnabled(enabled); };
+    m_settings->onLanguageChange = [statusBar = m_statusBarController](AppLanguage language) {
+        LocalizationManager::shared().setLanguage(language);
+        if (statusBar) statusBar->rebuildMenu();
+    };
+    m_statusBarController->onOpenPanel = [panel = m_panelController] {
+        if (panel) panel->toggle();
+    };
+    m_statusBarController->onOpenSettings = [window = m_settingsWindowController] {
+        if (window) window->show();
+    };
+    // The hot-key grab would swallow the very keys the recorder is waiting for.
+    m_settingsWindowController->onRecordingChanged = [delegate = QPointer<AppDelegate>(this)](bool recording) {
+        if (delegate) delegate->m_hotkeyManager->setSuspended(recording);
+    };
+
+    // 9.
+    m_statusBarController->setPanelEnabled(true);
+    m_statusBarController->setSettingsEnabled(true);
+
+    // 10.
+    m_hotkeyManager->onTrigger = [panel = m_panelController] {
+        if (panel) panel->toggle();
+    };
+    const HotkeyCombo combo{m_settings->hotkeyKeyCode(), m_settings->hotkeyModifiers()};
+    m_hotkeyManager->registerHotkey(combo);
+    if (m_hotkeyManager->currentCombo() != combo) {
+        warn(QStringLiteral("the hot key %1 cannot be registered (another program may hold it); "
+                            "record another one in the settings")
+                 .arg(m_settings->hotkeyDisplay()));
+    }
+}
+
+void AppDelegate::showAccessibilityOnboarding() {
+    auto& localization = LocalizationManager::shared();
+    QMessageBox alert;
+    alert.setIcon(QMessageBox::Information);
+    alert.setWindowTitle(QStringLiteral("Quillbank"));
+    alert.setText(localization.string(QStringLiteral("onboarding.title")));
+    alert.setInformativeText(localization.string(QStringLiteral("onboarding.message")));
+    QPushButton* openSettings = alert.addButton(
+        localization.string(QStringLiteral("onboarding.openSettings")), QMessageBox::AcceptRole);
+    alert.addButton(localization.string(QStringLiteral("onboarding.later")), QMessageBox::RejectRole);
+    alert.setDefaultButton(openSettings);
+    // The alert must come to the front although the program itself was not active.
+    alert.show();
+    alert.raise();
+    alert.activateWindow();
+    alert.exec();
+    if (alert.clickedButton() == openSettings) AccessibilityPermission::openSettings();
+}

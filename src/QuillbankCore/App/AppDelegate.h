@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class ClipboardMonitor;
+class HistoryStore;
+class HotkeyManager;
+class PanelController;
+class PasteService;
+class SettingsStore;
+class SettingsWindowController;
+class StatusBarController;
+class Workspace;
+
+// The composition root: creates every long-lived component once the event loop runs, in an order
+// that keeps the tray usable even when the rest cannot start, and connects the components through
+// callbacks. Everything it creates lives until the process ends; nothing is torn down on quit.
+class AppDelegate final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit AppDelegate(QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // The start-up. Run once, from the event loop.
+    void applicationDidFinishLaunching();
+
+private:
+    // Tells the user that the entry waits on the clipboard because keys cannot be sent here.
+    void showAccessibilityOnboarding();
+
+    std::unique_ptr<HotkeyManager> m_hotkeyManager;
+    QPointer<StatusBarController> m_statusBarController;
+    QPointer<ClipboardMonitor> m_monitor;
+    std::shared_ptr<HistoryStore> m_store;
+    QPointer<PanelController> m_panelController;
+    std::shared_ptr<PasteService> m_pasteService;
+    std::shared_ptr<SettingsStore> m_settings;
+    QPointer<SettingsWindowController> m_settingsWindowController;
+    std::shared_ptr<Workspace> m_workspace;
+};

@@ -1,0 +1,124 @@
+#include "StatusBarController.h"
+
+#include "App/AppInfo.h"
+#include "App/LocalizationManager.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QIcon>
+#include <QKeySequence>
+#include <QMenu>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+
+namespace {
+
+// The icon is drawn in one colour, the desktop theme's text colour, as a symbolic icon is.
+QIcon trayIcon() {
+    const QIcon shape(QStringLiteral(":/icons/tray.svg"));
+    const QColor colour = QApplication::palette().color(QPalette::Active, QPalette::WindowText);
+    QIcon icon;
+    for (const int side : {16, 22, 24, 32, 48, 64}) {
+        QPixmap pixmap = shape.pixmap(side, side);
+        if (pixmap.isNull())
+            continue;
+        QPainter painter(&pixmap);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(pixmap.rect(), colour);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    icon.setIsMask(true);
+    return icon;
+}
+
+QAction* addEntry(QMenu* menu, const char* titleKey, bool enabled,
+                  const QKeySequence& shortcut = {}) {
+    QAction* action =
+        menu->addAction(LocalizationManager::shared().string(QLatin1String(titleKey)));
+    action->setEnabled(enabled);
+    if (!shortcut.isEmpty()) {
+        action->setShortcut(shortcut);
+        // The tray menu is a context menu, where some styles hide shortcuts.
+        action->setShortcutVisibleInContextMenu(true);
+    }
+    return action;
+}
+
+} // namespace
+
+StatusBarController::StatusBarController(QObject* parent)
+    : QObject(parent)
+    , m_trayIcon(new QSystemTrayIcon(this)) {
+    m_trayIcon->setIcon(trayIcon());
+    m_trayIcon->setToolTip(QStringLiteral("Quillbank"));
+    // A left click opens the menu as well: the menu is all the icon offers.
+    connect(m_trayIcon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger && m_menu)
+                    m_menu->popup(QCursor::pos());
+            });
+    rebuildMenu();
+    // Shown even where no tray is running yet: the icon docks as soon as one starts.
+    m_trayIcon->show();
+}
+
+StatusBarController::~StatusBarController() {
+    delete m_menu;
+    qDeleteAll(m_retiredMenus);
+}
+
+void StatusBarController::rebuildMenu() {
+    QMenu* menu = buildMenu();
+    m_trayIcon->setContextMenu(menu);
+    if (m_menu)
+        retire(m_menu);
+    m_menu = menu;
+}
+
+void StatusBarController::setPanelEnabled(bool enabled) {
+    m_panelEnabled = enabled;
+    rebuildMenu();
+}
+
+void StatusBarController::setSettingsEnabled(bool enabled) {
+    m_settingsEnabled = enabled;
+    rebuildMenu();
+}
+
+QMenu* StatusBarController::buildMenu() {
+    auto* menu = new QMenu();
+    connect(addEntry(menu, "menu.openPanel", m_panelEnabled), &QAction::triggered, this, [this] {
+        if (onOpenPanel)
+            onOpenPanel();
+    });
+    connect(
+        addEntry(menu, "menu.settings", m_settingsEnabled, QKeySequence(Qt::CTRL | Qt::Key_Comma)),
+        &QAction::triggered, this, [this] {
+            if (onOpenSettings)
+                onOpenSettings();
+        });
+    menu->addSeparator();
+    connect(addEntry(menu, "menu.buyMeACoffee", true), &QAction::triggered, this,
+            [] { QDesktopServices::openUrl(AppInfo::supportURL()); });
+    menu->addSeparator();
+    connect(addEntry(menu, "menu.quit", true, QKeySequence(Qt::CTRL | Qt::Key_Q)),
+            &QAction::triggered, this, [] { QCoreApplication::quit(); });
+    return menu;
+}
+
+// A menu that is open stays until it closes, so that the entry being chosen still works; the
+// deletion is deferred either way, as the call may come from one of the menu's own actions.
+void StatusBarController::retire(QMenu* menu) {
+    if (!menu->isVisible()) {
+        menu->deleteLater();
+        return;
+    }
+    m_retiredMenus.removeIf([](const QPointer<QMenu>& gone) { return gone.isNull(); });
+    m_retiredMenus.append(menu);
+    connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+}

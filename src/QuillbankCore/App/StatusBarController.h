@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QMenu;
+class QSystemTrayIcon;
+
+// The tray icon and its menu: open or close the panel, settings, the support page, quit. The
+// menu is never edited: every change of the language or of an enabled entry builds a whole new
+// menu and puts it in place of the old one.
+class StatusBarController final : public QObject {
+    Q_OBJECT
+
+public:
+    // Shows the icon with a first menu whose panel and settings entries are disabled.
+    explicit StatusBarController(QObject* parent = nullptr);
+    ~StatusBarController() override;
+
+    // Builds the menu anew with the current language's titles.
+    void rebuildMenu();
+    void setPanelEnabled(bool enabled);
+    void setSettingsEnabled(bool enabled);
+
+    std::function<void()> onOpenPanel;
+    std::function<void()> onOpenSettings;
+
+private:
+    QMenu* buildMenu();
+    void retire(QMenu* menu);
+
+    QSystemTrayIcon* m_trayIcon = nullptr;
+    QPointer<QMenu> m_menu;
+    // Replaced menus that were open at the time; each goes once it has closed.
+    QList<QPointer<QMenu>> m_retiredMenus;
+    bool m_panelEnabled = false;
+    bool m_settingsEnabled = false;
+};

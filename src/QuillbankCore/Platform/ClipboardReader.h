@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+
+class PasteboardContents;
+
+// Reads what another program has put on the clipboard. Such a read waits on that program, which
+// may answer slowly or never, so it is made on a worker thread, never on the main thread.
+class ClipboardReader {
+public:
+    enum class Outcome {
+        // The content was handed over whole.
+        read,
+        // The content is our own write: there was nothing to read.
+        ownContent,
+        // Nothing usable: the clipboard has no owner, the owner did not answer in time, or the
+        // content changed while it was being read. Whatever was handed over is to be dropped.
+        unavailable,
+    };
+
+    virtual ~ClipboardReader() = default;
+
+    // Hands the content now on the clipboard to `read`, which runs on the calling thread before
+    // this returns. Each request to the owner waits a bounded time; once one goes unanswered,
+    // the remaining reads give nothing at once, so that a whole content costs at most one such
+    // wait. Called from one thread at a time.
+    virtual Outcome read(const std::function<void(PasteboardContents&)>& read) = 0;
+};

@@ -1,0 +1,107 @@
+#include "XcbClipboardContents.h"
+
+#include "Platform/PasteboardType.h"
+
+#include <cstring>
+
+namespace {
+
+// The names under which programs offer UTF-8 text, most specific first; then the Latin-1 one.
+const QList<QByteArray> utf8TextTargets = {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain"};
+const QByteArray latin1TextTarget = "STRING";
+// Its encoding is told by the type of the answer.
+const QByteArray anyTextTarget = "TEXT";
+
+QList<QByteArray> targetsFor(const QString& type) {
+    QList<QByteArray> targets = {type.toUtf8()};
+    // Programs name RTF either way.
+    if (type == PasteboardType::rtf)
+        targets << "application/rtf";
+    return targets;
+}
+
+} // namespace
+
+XcbClipboardContents::XcbClipboardContents(XcbSelectionRequester& requester,
+                                           std::chrono::milliseconds timeout)
+    : m_requester(requester)
+    , m_timeout(timeout) {}
+
+const QHash<QByteArray, xcb_atom_t>& XcbClipboardContents::offeredTargets() {
+    if (m_offered)
+        return *m_offered;
+    m_offered.emplace();
+    const XcbSelectionRequester::Conversion conversion =
+        m_requester.convert(m_requester.atom("TARGETS"), m_timeout);
+    if (conversion.status == XcbSelectionRequester::Conversion::Status::unanswered) {
+        m_failed = true;
+        return *m_offered;
+    }
+    if (conversion.status != XcbSelectionRequester::Conversion::Status::converted ||
+        conversion.format != 32)
+        return *m_offered;
+    QList<xcb_atom_t> atoms(conversion.bytes.size() / qsizetype(sizeof(xcb_atom_t)));
+    std::memcpy(atoms.data(), conversion.bytes.constData(),
+                size_t(atoms.size()) * sizeof(xcb_atom_t));
+    const QList<QByteArray> names = m_requester.atomNames(atoms);
+    for (qsizetype i = 0; i < atoms.size(); ++i) {
+        if (!names[i].isEmpty())
+            m_offered->insert(names[i], atoms[i]);
+    }
+    return *m_offered;
+}
+
+std::optional<XcbClipboardContents::Representation>
+XcbClipboardContents::fetch(const QList<QByteArray>& targets) {
+    for (const QByteArray& name : targets) {
+        const xcb_atom_t target = offeredTargets().value(name, XCB_ATOM_NONE);
+        if (m_failed)
+            return std::nullopt;
+        if (target == XCB_ATOM_NONE)
+            continue;
+        XcbSelectionRequester::Conversion conversion = m_requester.convert(target, m_timeout);
+        switch (conversion.status) {
+        case XcbSelectionRequester::Conversion::Status::converted:
+            return Representation{std::move(conversion.bytes), conversion.type};
+        case XcbSelectionRequester::Conversion::Status::refused:
+            continue;
+        case XcbSelectionRequester::Conversion::Status::unanswered:
+            m_failed = true;
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+QList<QUrl> XcbClipboardContents::fileURLs() {
+    QList<QUrl> files;
+    const auto list = fetch({PasteboardType::fileURLs.toUtf8()});
+    if (!list)
+        return files;
+    for (const QByteArray& line : list->bytes.split('\n')) {
+        const QUrl url = QUrl::fromEncoded(line.trimmed());
+        // Links and comment lines are not files.
+        if (url.isLocalFile())
+            files << url;
+    }
+    return files;
+}
+
+std::optional<QString> XcbClipboardContents::string() {
+    if (const auto text = fetch(utf8TextTargets))
+        return QString::fromUtf8(text->bytes);
+    if (const auto text = fetch({latin1TextTarget}))
+        return QString::fromLatin1(text->bytes);
+    if (const auto text = fetch({anyTextTarget})) {
+        if (text->type == m_requester.atom(utf8TextTargets.first()))
+            return QString::fromUtf8(text->bytes);
+        return QString::fromLatin1(text->bytes);
+    }
+    return std::nullopt;
+}
+
+std::optional<QByteArray> XcbClipboardContents::data(const QString& type) {
+    if (auto representation = fetch(targetsFor(type)))
+        return std::move(representation->bytes);
+    return std::nullopt;
+}

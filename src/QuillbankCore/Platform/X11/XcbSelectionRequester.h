@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+// One xcb connection of our own that asks the owner of the CLIPBOARD selection for its content,
+// the ICCCM way: ConvertSelection to a property of a window of ours, then the property, or its
+// INCR pieces for large data. xcb rather than Xlib because the requests run on a worker thread
+// and their errors come back with each reply, not through Xlib's process-wide handler. Used from
+// one thread at a time.
+class XcbSelectionRequester final {
+public:
+    struct Conversion {
+        enum class Status {
+            converted,
+            // The owner has no such representation.
+            refused,
+            // The owner did not answer within the wait, the clipboard changed hands meanwhile,
+            // or the connection broke.
+            unanswered,
+        };
+        Status status = Status::refused;
+        QByteArray bytes{};
+        // The type and format (8, 16 or 32 bits a unit) that the owner gave the bytes.
+        xcb_atom_t type = XCB_ATOM_NONE;
+        uint8_t format = 8;
+    };
+
+    // Connects to $DISPLAY; none when there is no X display.
+    static std::unique_ptr<XcbSelectionRequester> connect();
+    ~XcbSelectionRequester();
+    XcbSelectionRequester(const XcbSelectionRequester&) = delete;
+    XcbSelectionRequester& operator=(const XcbSelectionRequester&) = delete;
+
+    // The window that owns the clipboard now; XCB_NONE when nobody does. Notices of owner
+    // changes that came before the answer are dropped: conversions after this call give up only
+    // on a change that follows it.
+    xcb_window_t currentOwner();
+
+    // Asks the owner for `target`; each wait for it lasts at most `timeout` and begins anew
+    // whenever a piece of the content arrives.
+    Conversion convert(xcb_atom_t target, std::chrono::milliseconds timeout);
+
+    xcb_atom_t atom(const QByteArray& name);
+    // The names of the atoms, in the same order; an empty name for an atom the server does not
+    // know.
+    QList<QByteArray> atomNames(const QList<xcb_atom_t>& atoms);
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct EventDeleter {
+        void operator()(xcb_generic_event_t* event) const;
+    };
+    using Event = std::unique_ptr<xcb_generic_event_t, EventDeleter>;
+    struct Property {
+        QByteArray bytes;
+        xcb_atom_t type = XCB_ATOM_NONE;
+        uint8_t format = 8;
+    };
+
+    explicit XcbSelectionRequester(xcb_connection_t* connection, int screenNumber);
+    // The next event, or none once the deadline has passed or the connection broke.
+    Event nextEvent(Clock::time_point deadline);
+    bool isOwnerChange(const xcb_generic_event_t& event) const;
+    // The whole value of our transfer property, read in pieces; none after an X error.
+    std::optional<Property> readProperty();
+    void deleteProperty();
+    Conversion receiveIncrementally(std::chrono::milliseconds timeout);
+
+    xcb_connection_t* m_connection;
+    xcb_window_t m_window = XCB_NONE;
+    xcb_atom_t m_clipboard = XCB_ATOM_NONE;
+    xcb_atom_t m_property = XCB_ATOM_NONE;
+    xcb_atom_t m_incr = XCB_ATOM_NONE;
+    // The XFixes SelectionNotify event code; 0 without XFixes.
+    uint8_t m_ownerChangeEvent = 0;
+    QHash<QByteArray, xcb_atom_t> m_atoms;
+    QHash<xcb_atom_t, QByteArray> m_atomNames;
+};

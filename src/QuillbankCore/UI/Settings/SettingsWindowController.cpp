@@ -1,0 +1,56 @@
+#include "SettingsWindowController.h"
+
+#include "App/LocalizationManager.h"
+#include "UI/Settings/SettingsView.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWidget>
+
+SettingsWindowController::SettingsWindowController(std::shared_ptr<SettingsStore> settings,
+                                                   QObject* parent)
+    : QObject(parent)
+    , m_settings(std::move(settings)) {}
+
+SettingsWindowController::~SettingsWindowController() = default;
+
+void SettingsWindowController::show() {
+    LocalizationManager& loc = LocalizationManager::shared();
+    if (!m_window) {
+        // Titled and closable only: no resizing, no minimizing.
+        m_window =
+            std::make_unique<QWidget>(nullptr, Qt::Window | Qt::CustomizeWindowHint |
+                                                   Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        m_window->setObjectName(QStringLiteral("settingsWindow"));
+        auto* view = new SettingsView(m_settings, loc, m_window.get());
+        view->onRecordingChanged = [this](bool recording) {
+            if (onRecordingChanged)
+                onRecordingChanged(recording);
+        };
+        auto* layout = new QVBoxLayout(m_window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(view);
+        // 440 wide as the form, as high as it needs, and neither can be changed.
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        // The window itself has the keys when it opens, not the stepper: an arrow key pressed
+        // then would change the limit and trim the history.
+        m_window->setFocusPolicy(Qt::ClickFocus);
+        m_window->setFocus();
+    }
+
+    const QString title = loc.string(QStringLiteral("settings.window.title"));
+    m_window->setWindowTitle(title);
+    m_window->setAccessibleName(title);
+
+    m_window->adjustSize();
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen)
+        m_window->move(screen->availableGeometry().center() - m_window->rect().center());
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}

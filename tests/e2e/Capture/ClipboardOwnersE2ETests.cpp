@@ -1,0 +1,114 @@
+// Clipboard owners that make the capture's life hard: one that answers late or never, one with a
+// large content, and our own paste-backs racing other clients' copies.
+#include "CaptureE2EFixture.h"
+#include "Platform/PasteboardType.h"
+#include "Storage/FilePathCoding.h"
+
+#include <QRandomGenerator>
+
+namespace {
+
+QString hashOf(const QByteArray& bytes) {
+    return PasteboardClassifier::sha256Hex(bytes);
+}
+
+} // namespace
+
+TEST_F(CaptureE2E, OwnerAnsweringLateIsReadWhileTheMainThreadRunsOn) {
+    Client owner(CAPTURE_E2E_OWNER, {"answered late"});
+    ASSERT_TRUE(owner.waitForLine("OWNED"));
+    // The request is seen here only while the main thread is free to run its event loop, and
+    // the answer, given then, comes in time for the read that is waiting for it.
+    ASSERT_TRUE(owner.waitForLine("ASKED"));
+    owner.write("answer\n");
+
+    const auto item = waitForEntry(hashOf("answered late"));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->textContent, QString("answered late"));
+}
+
+TEST_F(CaptureE2E, OwnerThatNeverAnswersCostsOnlyItsOwnChange) {
+    Client owner(CAPTURE_E2E_OWNER, {"never answered"});
+    ASSERT_TRUE(owner.waitForLine("ASKED"));
+    // The panel's catch-up capture does not wait for it.
+    monitor->captureNow();
+
+    copy("UTF8_STRING", "copied after the silent owner");
+    EXPECT_TRUE(waitForEntry(hashOf("copied after the silent owner")));
+
+    const QList<ClipboardItem> items = temp.store->recentItems();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].textContent, QString("copied after the silent owner"));
+}
+
+TEST_F(CaptureE2E, LargeCopyArrivesWhole) {
+    // Far above what one property holds: the owner hands it over in pieces.
+    QByteArray image(24 << 20, Qt::Uninitialized);
+    QRandomGenerator(11).fillRange(reinterpret_cast<quint32*>(image.data()), image.size() / 4);
+    image.replace(0, 4, QByteArray("\x89PNG", 4));
+
+    copy("image/png", image);
+
+    const auto item = waitForEntry(hashOf(image));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->type, ClipboardItemType::image);
+    EXPECT_EQ(temp.store->blobData(*item), image);
+}
+
+TEST_F(CaptureE2E, OwnWritesAreNeverRecordedAgainWhileOthersCopy) {
+    std::vector<ClipboardItem> entries;
+    for (int i = 0; i < 4; ++i)
+        entries.push_back(storedText(QString("entry %1").arg(i)));
+
+    // Every order of our writes and other clients' copies and exits that a busy desktop makes,
+    // with the ticks of the monitor falling anywhere between them.
+    int copies = 0;
+    for (int round = 0; round < 24; ++round) {
+        const QByteArray text = QString("other %1").arg(++copies).toUtf8();
+        switch (round % 3) {
+        case 0: // another copy, seen, then ours at once
+            copy("UTF8_STRING", text);
+            break;
+        case 1: // another copy racing ours
+            startCopy("UTF8_STRING", text);
+            break;
+        case 2: { // the other owner goes away just before our write
+            const qint64 before = pasteboard->changeCount();
+            Client& other = startCopy("UTF8_STRING", text);
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return pasteboard->changeCount() > before; }, timeoutMs));
+            other.kill();
+            break;
+        }
+        }
+        service->writeToPasteboard(entries[size_t(round) % entries.size()]);
+        QTest::qWait(round % 4 == 0 ? 400 : 20);
+    }
+    // Late notices have arrived and every change has been looked at.
+    QTest::qWait(1500);
+    monitor->captureNow();
+
+    for (const ClipboardItem& entry : entries) {
+        const auto now = entryWithHash(entry.contentHash);
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->createdAt, entry.createdAt) << entry.textContent->toStdString();
+    }
+    copy("UTF8_STRING", "copied at the end");
+    EXPECT_TRUE(waitForEntry(hashOf("copied at the end")));
+}
+
+TEST_F(CaptureE2E, FileEntryPastesAsFilesAndAsPaths) {
+    const QList<QUrl> urls = {QUrl::fromLocalFile(temp.folder.filePath("a.txt")),
+                              QUrl::fromLocalFile(temp.folder.filePath("b c é.txt"))};
+    const QString text = FilePathCoding::encode(urls);
+    const ClipboardItem item = temp.store->add(
+        NewClip{ClipboardItemType::file, text, std::nullopt, std::nullopt, hashOf(text.toUtf8())},
+        QDateTime::currentDateTimeUtc());
+
+    service->writeToPasteboard(item);
+
+    EXPECT_EQ(readAsOtherClient("x-special/gnome-copied-files"),
+              "copy\n" + urls[0].toEncoded() + "\n" + urls[1].toEncoded());
+    EXPECT_EQ(readAsOtherClient(PasteboardType::fileURLs),
+              urls[0].toEncoded() + "\r\n" + urls[1].toEncoded() + "\r\n");
+}

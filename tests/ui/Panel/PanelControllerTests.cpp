@@ -1,0 +1,153 @@
+// The controller's showing and hiding: the order of a show, the window kept and reused, its
+// placement, and hiding when another window becomes active.
+#include "PanelUiFixture.h"
+
+#include <QScreen>
+
+namespace {
+
+struct PlacementCase {
+    const char* name;
+    QRect available;
+    QSize size;
+    QPoint origin;
+};
+
+void PrintTo(const PlacementCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Placement : public testing::TestWithParam<PlacementCase> {};
+
+TEST_P(Placement, CentresHorizontallyAndFortyPointsAboveTheMiddle) {
+    EXPECT_EQ(PanelController::placement(GetParam().available, GetParam().size), GetParam().origin);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PanelController, Placement,
+    testing::Values(
+        // y = 437.5 - 220 - 40 = 177.5, rounded.
+        PlacementCase{"InitialSize", QRect(0, 0, 1440, 875), QSize(520, 440), QPoint(460, 178)},
+        PlacementCase{"UserSize", QRect(0, 0, 1440, 875), QSize(600, 500), QPoint(420, 148)},
+        PlacementCase{"SecondScreenBelowAPanelBar", QRect(1920, 32, 1280, 992), QSize(520, 440),
+                      QPoint(2300, 268)},
+        PlacementCase{"LargerThanTheArea", QRect(0, 0, 400, 300), QSize(520, 440),
+                      QPoint(-60, -110)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PanelUiTest, ShowRunsItsStepsInOrder) {
+    store.addText("old");
+    const RunningApplication editor{42, QStringLiteral("Editor")};
+    workspace->frontmost = editor;
+    model()->setQuery("no such text");
+    std::optional<RunningApplication> previousAtWillShow;
+    controller.onWillShow = [&] {
+        previousAtWillShow = controller.previousApp();
+        // What the clipboard monitor would capture at this moment.
+        store.addText("captured at show");
+        EXPECT_EQ(model()->query(), "no such text");
+    };
+
+    ASSERT_NO_FATAL_FAILURE(showPanel());
+
+    EXPECT_EQ(previousAtWillShow, editor);
+    EXPECT_EQ(model()->query(), "");
+    ASSERT_EQ(model()->items().size(), 2);
+    EXPECT_EQ(model()->items()[0].textContent, "captured at show");
+    EXPECT_TRUE(controller.keyMonitorInstalled());
+
+    // A show with nothing in front forgets the application of the last one.
+    controller.hide();
+    controller.onWillShow = nullptr;
+    workspace->frontmost.reset();
+    ASSERT_NO_FATAL_FAILURE(showPanel());
+    EXPECT_EQ(controller.previousApp(), std::nullopt);
+}
+
+TEST_F(PanelUiTest, ThePanelIsMadeOnceAndKeepsTheSizeTheUserGaveIt) {
+    EXPECT_EQ(controller.panel(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(showPanel());
+    FloatingPanel* panel = controller.panel();
+    EXPECT_EQ(panel->size(), QSize(520, 440));
+    EXPECT_TRUE(panel->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(panel->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(panel->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    PanelView* firstView = controller.panelView();
+
+    panel->resize(600, 500);
+    controller.hide();
+    ASSERT_NO_FATAL_FAILURE(showPanel());
+
+    EXPECT_EQ(controller.panel(), panel);
+    EXPECT_EQ(panel->size(), QSize(600, 500));
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(panel->pos(), PanelController::placement(available, QSize(600, 500)));
+    // Each show has a fresh view.
+    EXPECT_NE(controller.panelView(), firstView);
+}
+
+TEST_F(PanelUiTest, ThePanelCannotBeMadeSmallerThanItsContent) {
+    ASSERT_NO_FATAL_FAILURE(showPanel());
+    controller.panel()->resize(300, 200);
+    QTest::qWait(0);
+    EXPECT_GE(controller.panel()->width(), PanelView::minimumWidth);
+    EXPECT_GE(controller.panel()->height(), PanelView::minimumHeight);
+}
+
+TEST_F(PanelUiTest, DraggingACornerResizesDownToTheMinimumAndKeepsTheOppositeCorner) {
+    ASSERT_NO_FATAL_FAILURE(showPanel());
+    FloatingPanel* panel = controller.panel();
+    QWindow* window = panel->windowHandle();
+    const QRect before = panel->geometry();
+
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(1, 1));
+    QTest::mouseMove(window, QPoint(41, 31));
+    EXPECT_LT(panel->width(), before.width());
+    EXPECT_LT(panel->height(), before.height());
+    EXPECT_EQ(panel->geometry().bottomRight(), before.bottomRight());
+    // Far past the minimum size.
+    QTest::mouseMove(window, QPoint(400, 400));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(400, 400));
+
+    EXPECT_EQ(panel->size(), panel->minimumSizeHint());
+    EXPECT_EQ(panel->geometry().bottomRight(), before.bottomRight());
+    EXPECT_GE(panel->width(), PanelView::minimumWidth);
+    EXPECT_GE(panel->height(), PanelView::minimumHeight);
+    EXPECT_TRUE(committed.empty());
+}
+
+TEST_F(PanelUiTest, ToggleShowsAndHides) {
+    store.addText("one");
+    controller.toggle();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.panel()));
+    model()->setQuery("on");
+    controller.toggle();
+    EXPECT_FALSE(controller.panel()->isVisible());
+    EXPECT_FALSE(controller.keyMonitorInstalled());
+    controller.toggle();
+    EXPECT_TRUE(controller.panel()->isVisible());
+    EXPECT_EQ(model()->query(), "");
+}
+
+TEST_F(PanelUiTest, AnotherWindowBecomingActiveHidesThePanel) {
+    store.addText("one");
+    ASSERT_NO_FATAL_FAILURE(showPanel());
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+
+    EXPECT_FALSE(controller.panel()->isVisible());
+    EXPECT_FALSE(controller.keyMonitorInstalled());
+    EXPECT_TRUE(committed.empty());
+}
+
+TEST_F(PanelUiTest, ACommitWithoutCallbackOnlyHides) {
+    store.addText("one");
+    controller.onCommit = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showPanel());
+    key(Qt::Key_Return);
+    EXPECT_FALSE(controller.panel()->isVisible());
+}
+
+} // namespace
