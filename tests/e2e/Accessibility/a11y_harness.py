@@ -38,6 +38,9 @@ _GLib = None
 # What the command line gave the test file: options of main(), read by the tests.
 options = argparse.Namespace()
 
+# The bus that main() starts for the test file's run.
+bus = None
+
 
 class WaitTimeout(AssertionError):
     """A bounded wait ended without its condition; the message says what was awaited."""
@@ -605,6 +608,14 @@ class AccessibilityBus:
 
         return wait_until(shown, f"a popup of role {roles}", timeout)
 
+    def open_tray_menu(self, program, button=3, timeout=DEFAULT_TIMEOUT):
+        """Clicks the program's tray icon (scripts/with-x.sh --tray runs the host); its menu."""
+        center = wait_until(lambda: tray_icon_center(program.pid),
+                            "the icon to dock in the tray", timeout)
+        mark = self.popup_mark()
+        click_at(*center, button=button)
+        return self.wait_for_popup(mark, pid=program.pid, timeout=timeout)
+
     def _read_log(self, name):
         try:
             with open(os.path.join(self.scratch, name), "rb") as log:
@@ -671,15 +682,6 @@ def tray_icon_center(pid):
     return None
 
 
-def open_tray_menu(bus, program, button=3, timeout=DEFAULT_TIMEOUT):
-    """Clicks the program's tray icon (run the file with scripts/with-x.sh --tray); its menu."""
-    center = wait_until(lambda: tray_icon_center(program.pid), "the icon to dock in the tray",
-                        timeout)
-    mark = bus.popup_mark()
-    click_at(*center, button=button)
-    return bus.wait_for_popup(mark, pid=program.pid, timeout=timeout)
-
-
 # ---------------------------------------------------------------------------------------------
 # Running a test file
 
@@ -708,11 +710,13 @@ class _CountingResult(unittest.TextTestResult):
 
 
 def main(describe_options=None, overall_timeout=240):
-    """Runs the unittest cases of __main__; prints "N passed, N failed" last; exit code 0 or 1.
+    """Runs the unittest cases of __main__ with `bus` started; prints "N passed, N failed" last;
+    exit code 0 or 1.
 
     describe_options(parser) adds the file's own options; their values are in this module's
     `options`. A file that runs past overall_timeout fails with a message instead of hanging.
     """
+    global bus
     parser = argparse.ArgumentParser()
     parser.add_argument("--artifacts", help="folder for screenshots of failed tests")
     parser.add_argument("-k", dest="patterns", action="append", help="run only matching tests")
@@ -730,7 +734,7 @@ def main(describe_options=None, overall_timeout=240):
     def ended(_signum, _frame):
         raise Interrupted("ended by SIGTERM")
 
-    # Both stop the run at once; the bus and the programs are ended at exit.
+    # Both stop the run at once; the bus and the programs are ended on the way out.
     signal.signal(signal.SIGALRM, expired)
     signal.signal(signal.SIGTERM, ended)
     signal.alarm(overall_timeout)
@@ -741,18 +745,24 @@ def main(describe_options=None, overall_timeout=240):
     suite = loader.loadTestsFromModule(sys.modules["__main__"])
     result = _CountingResult(unittest.runner._WritelnDecorator(sys.stdout), True, 2)
     interrupted = None
+    bus = AccessibilityBus()
     result.startTestRun()
     try:
+        try:
+            bus.start()
+        except Exception as error:  # noqa: BLE001 - reported as the run's failure below
+            raise Interrupted(f"the accessibility bus did not start: {error}") from error
         suite.run(result)
     except Interrupted as error:
         interrupted = error
     finally:
         signal.alarm(0)
+        bus.close()
         result.stopTestRun()
     result.printErrors()
     failed = len(result.failures) + len(result.errors) + len(result.unexpectedSuccesses)
     if interrupted is not None:
-        print(f"interrupted: {interrupted}", flush=True)
+        print(f"stopped: {interrupted}", flush=True)
         failed += 1
     elif result.testsRun == 0:
         print("no tests ran", flush=True)

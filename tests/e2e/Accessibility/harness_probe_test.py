@@ -12,19 +12,6 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import a11y_harness as a11y  # noqa: E402
 
-bus = None
-
-
-def setUpModule():
-    global bus
-    bus = a11y.AccessibilityBus()
-    bus.start()
-
-
-def tearDownModule():
-    bus.close()
-
-
 def entry_title(entry):
     # The field's own menu carries each entry's shortcut after a tab.
     return entry["name"].split("\t")[0]
@@ -32,16 +19,16 @@ def entry_title(entry):
 
 class PasteTargetTest(unittest.TestCase):
     def setUp(self):
-        self.program = bus.start_program([a11y.options.helper, "target"], capture_stdout=True)
+        self.program = a11y.bus.start_program([a11y.options.helper, "target"], capture_stdout=True)
         self.addCleanup(self.program.stop)
         self.app = self.program.application()
         self.window = a11y.wait_for_node(self.app, name="Paste target")
         self.field = a11y.wait_for_node(self.window, role="text")
 
     def open_field_menu(self):
-        mark = bus.popup_mark()
+        mark = a11y.bus.popup_mark()
         a11y.click(self.field, button=3)
-        menu = bus.wait_for_popup(mark, pid=self.program.pid)
+        menu = a11y.bus.wait_for_popup(mark, pid=self.program.pid)
         return menu, {entry_title(e): e for e in a11y.menu_entries(menu) if e["name"]}
 
     def entry(self, menu, title):
@@ -100,7 +87,7 @@ class PasteTargetTest(unittest.TestCase):
         pid = self.program.pid
         self.program.stop()
         self.assertIsNotNone(self.program.process.returncode)
-        a11y.wait_until(lambda: bus.application_of(pid) is None, "the application to leave")
+        a11y.wait_until(lambda: a11y.bus.application_of(pid) is None, "the application to leave")
 
 
 def process_gone(pid):

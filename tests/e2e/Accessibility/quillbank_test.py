@@ -21,19 +21,6 @@ ANY_ROLE = None
 # Roles that show no text of their own: decoration, dividers and scroll bars.
 SILENT_ROLES = {"image", "separator", "frame", "scroll bar"}
 
-bus = None
-
-
-def setUpModule():
-    global bus
-    bus = a11y.AccessibilityBus()
-    bus.start()
-
-
-def tearDownModule():
-    bus.close()
-
-
 def texts(language):
     path = os.path.join(a11y.options.bundle, f"{language}.lproj", "Localizable.json")
     with open(path, encoding="utf-8") as table:
@@ -68,7 +55,7 @@ class QuillbankCase(unittest.TestCase):
     def start(self, preferences=None):
         if self.program is not None:
             self.program.stop()
-        home = tempfile.mkdtemp(prefix="home.", dir=bus.scratch)
+        home = tempfile.mkdtemp(prefix="home.", dir=a11y.bus.scratch)
         self.config = os.path.join(home, "config")
         self.data = os.path.join(home, "data")
         for folder in ("config", "data", "cache", "state"):
@@ -77,7 +64,7 @@ class QuillbankCase(unittest.TestCase):
             os.makedirs(os.path.join(self.config, "Quillbank"))
             with open(self.preferences_path(), "w", encoding="utf-8") as out:
                 json.dump(preferences, out)
-        self.program = bus.start_program(
+        self.program = a11y.bus.start_program(
             [a11y.options.program],
             extra_env={
                 "XDG_CONFIG_HOME": self.config,
@@ -127,12 +114,12 @@ class QuillbankCase(unittest.TestCase):
     def copy_all(self, copies):
         """Copies each text in turn, each once it has been recorded."""
         for index, text in enumerate(copies):
-            bus.copy_text(text)
+            a11y.bus.copy_text(text)
             a11y.wait_until(lambda n=index + 1: self.history_count() == n,
                             f"copy {index + 1} ({text!r}) in the history")
 
     def tray_menu(self):
-        return a11y.open_tray_menu(bus, self.program)
+        return a11y.bus.open_tray_menu(self.program)
 
     def choose_from_tray(self, key, language):
         menu = self.tray_menu()
@@ -220,9 +207,9 @@ class SettingsWindowTest(QuillbankCase):
         self.start()
         window = self.open_settings("pt-BR")
         picker = a11y.wait_for_node(window, role="combo box")
-        mark = bus.popup_mark()
+        mark = a11y.bus.popup_mark()
         a11y.do_action(picker, "ShowMenu")
-        choices = bus.wait_for_popup(mark, pid=self.program.pid, roles=("list",))
+        choices = a11y.bus.wait_for_popup(mark, pid=self.program.pid, roles=("list",))
         a11y.click(a11y.wait_for_node(choices, role="list item", name="English"))
 
         self.assert_named_as_shown(window, self.expected_form("en"))
