@@ -52,7 +52,7 @@ class QuillbankCase(unittest.TestCase):
 
     program = None
 
-    def start(self, preferences=None):
+    def start(self, preferences=None, history_opens=True, extra_env=None):
         if self.program is not None:
             self.program.stop()
         home = tempfile.mkdtemp(prefix="home.", dir=a11y.bus.scratch)
@@ -64,18 +64,23 @@ class QuillbankCase(unittest.TestCase):
             os.makedirs(os.path.join(self.config, "Quillbank"))
             with open(self.preferences_path(), "w", encoding="utf-8") as out:
                 json.dump(preferences, out)
-        self.program = a11y.bus.start_program(
-            [a11y.options.program],
-            extra_env={
-                "XDG_CONFIG_HOME": self.config,
-                "XDG_DATA_HOME": self.data,
-                "XDG_CACHE_HOME": os.path.join(home, "cache"),
-                "XDG_STATE_HOME": os.path.join(home, "state"),
-            })
+        if not history_opens:
+            # A file where the support folder belongs.
+            with open(os.path.join(self.data, "Quillbank"), "w", encoding="utf-8") as out:
+                out.write("not a folder")
+        environment = {
+            "XDG_CONFIG_HOME": self.config,
+            "XDG_DATA_HOME": self.data,
+            "XDG_CACHE_HOME": os.path.join(home, "cache"),
+            "XDG_STATE_HOME": os.path.join(home, "state"),
+        }
+        environment.update(extra_env or {})
+        self.program = a11y.bus.start_program([a11y.options.program], extra_env=environment)
         self.addCleanup(self.program.stop)
         self.app = self.program.application()
-        # The history is open (and the clipboard watched) once its table exists.
-        a11y.wait_until(lambda: self.history() is not None, "the history database")
+        if history_opens:
+            # The history is open (and the clipboard watched) once its table exists.
+            a11y.wait_until(lambda: self.history() is not None, "the history database")
         return self.app
 
     def preferences_path(self):
@@ -145,11 +150,14 @@ class QuillbankCase(unittest.TestCase):
 
 
 class TrayMenuTest(QuillbankCase):
-    def expected_entries(self, language):
+    def expected_entries(self, language, wired=True):
         table = texts(language)
-        entry = lambda key: {"role": "menu item", "name": table[key], "enabled": True}  # noqa: E731
+
+        def entry(key, enabled=True):
+            return {"role": "menu item", "name": table[key], "enabled": enabled}
+
         separator = {"role": "separator", "name": "", "enabled": False}
-        return [entry("menu.openPanel"), entry("menu.settings"), separator,
+        return [entry("menu.openPanel", wired), entry("menu.settings", wired), separator,
                 entry("menu.buyMeACoffee"), separator, entry("menu.quit")]
 
     def test_six_entries_in_the_stored_language_all_enabled_once_started(self):
@@ -161,6 +169,14 @@ class TrayMenuTest(QuillbankCase):
                 self.assertEqual(a11y.menu_entries(menu), self.expected_entries(language))
                 a11y.screenshot(f"tray-menu-{language}")
                 a11y.key("Escape")
+
+    def test_without_a_history_panel_and_settings_stay_disabled_in_the_desktop_language(self):
+        # The stored language is applied only once the history is open.
+        self.start({"language": "en"}, history_opens=False, extra_env={"LANGUAGE": "pt_BR"})
+        menu = self.tray_menu()
+        self.assertEqual(a11y.menu_entries(menu), self.expected_entries("pt-BR", wired=False))
+        a11y.key("Escape")
+        self.assertTrue(self.program.running())
 
     def test_quit_entry_ends_the_program(self):
         self.start()
