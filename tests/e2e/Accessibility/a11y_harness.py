@@ -724,6 +724,11 @@ def main(describe_options=None, overall_timeout=240):
         describe_options(parser)
     parsed = parser.parse_args()
     vars(options).update(vars(parsed))
+    if parsed.artifacts and os.path.isdir(parsed.artifacts):
+        # A failure's screenshot belongs to the run that failed.
+        for name in os.listdir(parsed.artifacts):
+            if name.endswith(".failed.png"):
+                os.remove(os.path.join(parsed.artifacts, name))
 
     class Interrupted(KeyboardInterrupt):
         pass
