@@ -1,7 +1,7 @@
 """Reads a running program's windows and controls from outside, as a screen reader does.
 
-An AccessibilityBus starts a private D-Bus session bus and the AT-SPI bus launcher on it, then starts
-programs with the environment under which Qt registers them on the accessibility bus. Everything it
+An AccessibilityBus starts a private D-Bus session bus and the AT-SPI bus launcher on it, then
+starts programs with the environment under which Qt registers them on the accessibility bus. Everything it
 starts is ended by close(), and also by the kernel should this interpreter die first.
 
 Meant to run inside scripts/with-x.sh, which provides the X server, the window manager and fresh XDG
@@ -11,7 +11,8 @@ alone does nothing; QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 switches the bridge on wi
 reader's setting.
 
 pyatspi reads the bus address once, when it is first used, so it is imported only after the private
-bus is up; tests reach it through this module, never by importing it themselves.
+bus is up and then handed to a11y_tree, which reads and drives the tree; tests reach both through
+this module and never import pyatspi themselves.
 """
 
 import argparse
@@ -27,13 +28,13 @@ import tempfile
 import time
 import unittest
 
-DEFAULT_TIMEOUT = 15.0
-POLL_INTERVAL = 0.05
-LAUNCHER_CANDIDATES = ("/usr/libexec/at-spi-bus-launcher", "/usr/lib/at-spi2-core/at-spi-bus-launcher")
+import a11y_tree
+from a11y_tree import *  # noqa: F403 - the tests reach the whole harness through this module
 
-# Filled by AccessibilityBus.start(); see the module's note on pyatspi.
-pyatspi = None
-_GLib = None
+LAUNCHER_CANDIDATES = (
+    "/usr/libexec/at-spi-bus-launcher",
+    "/usr/lib/at-spi2-core/at-spi-bus-launcher",
+)
 
 # What the command line gave the test file: options of main(), read by the tests.
 options = argparse.Namespace()
@@ -42,234 +43,8 @@ options = argparse.Namespace()
 bus = None
 
 
-class WaitTimeout(AssertionError):
-    """A bounded wait ended without its condition; the message says what was awaited."""
-
-
-def pump_events():
-    """Runs the accessibility events and replies that have arrived, without blocking."""
-    if _GLib is None:
-        return
-    context = _GLib.MainContext.default()
-    for _ in range(10000):
-        if not context.pending():
-            break
-        context.iteration(False)
-
-
-def wait_until(condition, what, timeout=DEFAULT_TIMEOUT):
-    """Polls condition() until it returns a true value, which is returned.
-
-    A node can vanish between two calls (a window closing, a menu being rebuilt): an exception from
-    condition() counts as "not yet" and is named in the timeout's message should the wait fail. An
-    AssertionError is final and ends the wait at once.
-    """
-    deadline = time.monotonic() + timeout
-    last_error = None
-    while True:
-        pump_events()
-        try:
-            value = condition()
-        except AssertionError:
-            raise
-        except Exception as error:  # noqa: BLE001 - see the docstring
-            value = None
-            last_error = error
-        if value:
-            return value
-        if time.monotonic() >= deadline:
-            detail = f" (last error: {last_error!r})" if last_error is not None else ""
-            raise WaitTimeout(f"gave up after {timeout:g} s waiting for {what}{detail}")
-        time.sleep(POLL_INTERVAL)
-
-
 # ---------------------------------------------------------------------------------------------
-# Reading the tree
-
-
-def role_of(node):
-    return node.getRoleName()
-
-
-def has_state(node, state_name):
-    """state_name as pyatspi spells it without its prefix: "showing", "checked", "focused"..."""
-    node.clearCache()
-    return node.getState().contains(getattr(pyatspi, "STATE_" + state_name.upper()))
-
-
-def is_showing(node):
-    return has_state(node, "showing")
-
-
-def is_enabled(node):
-    return has_state(node, "enabled")
-
-
-def name_of(node):
-    node.clearCache()
-    return node.name
-
-
-def children(node):
-    node.clearCache()
-    return [node.getChildAtIndex(i) for i in range(node.childCount)]
-
-
-def walk(root, depth=0):
-    """Yields (node, depth) for root and every descendant, depth first, in the tree's order."""
-    yield root, depth
-    for child in children(root):
-        if child is not None:
-            yield from walk(child, depth + 1)
-
-
-def matches(node, role=None, name=None, showing=None):
-    if role is not None and role_of(node) != role:
-        return False
-    if name is not None and node.name != name:
-        return False
-    if showing is not None and is_showing(node) != showing:
-        return False
-    return True
-
-
-def find_all(root, role=None, name=None, showing=None):
-    return [node for node, _ in walk(root) if matches(node, role, name, showing)]
-
-
-def find(root, role=None, name=None, showing=None):
-    """The first node under root (root included) with the given role, name and showing state."""
-    for node, _ in walk(root):
-        if matches(node, role, name, showing):
-            return node
-    return None
-
-
-def describe(root):
-    """Every node under root as a dict: role, name, showing, enabled, depth."""
-    return [
-        {
-            "role": role_of(node),
-            "name": node.name,
-            "showing": is_showing(node),
-            "enabled": is_enabled(node),
-            "depth": depth,
-        }
-        for node, depth in walk(root)
-    ]
-
-
-def dump(root):
-    """The tree under root as indented text, for failure messages."""
-    lines = []
-    for entry in describe(root):
-        flags = ("" if entry["showing"] else " hidden") + ("" if entry["enabled"] else " disabled")
-        lines.append(f"{'  ' * entry['depth']}[{entry['role']}] {entry['name']!r}{flags}")
-    return "\n".join(lines)
-
-
-def wait_for_node(root, role=None, name=None, showing=True, timeout=DEFAULT_TIMEOUT):
-    """Waits for a node to appear under root; the timeout's message holds the tree as it was."""
-    try:
-        return wait_until(lambda: find(root, role, name, showing), f"[{role}] {name!r}", timeout)
-    except WaitTimeout as timeout_error:
-        raise WaitTimeout(f"{timeout_error}\n{_safe_dump(root)}") from None
-
-
-def _safe_dump(root):
-    try:
-        return dump(root)
-    except Exception as error:  # noqa: BLE001 - the tree is only a hint here
-        return f"(tree unreadable: {error!r})"
-
-
-def window_of(node):
-    """The top-level window (frame, dialog, window) that holds node."""
-    while node is not None:
-        parent = node.parent
-        if parent is None or role_of(parent) == "application":
-            return node
-        node = parent
-    return None
-
-
-# ---------------------------------------------------------------------------------------------
-# Acting on nodes
-
-
-def action_names(node):
-    action = node.queryAction()
-    return [action.getName(i) for i in range(action.nActions)]
-
-
-def do_action(node, *names):
-    """Runs the node's first action whose name is one of names (any case), by default its first.
-
-    Qt names its actions "Press", "Toggle", "ShowMenu", "SetFocus", "Increase", "Decrease".
-    """
-    action = node.queryAction()
-    available = [action.getName(i) for i in range(action.nActions)]
-    wanted = [name.lower() for name in names]
-    for index, available_name in enumerate(available):
-        if not wanted or available_name.lower() in wanted:
-            if not action.doAction(index):
-                raise AssertionError(f"{available_name!r} refused by [{role_of(node)}] {node.name!r}")
-            return available_name
-    raise AssertionError(f"[{role_of(node)}] {node.name!r} offers {available}, none of {list(names)}")
-
-
-def press(node):
-    return do_action(node, "Press", "click", "activate", "Toggle")
-
-
-def value_of(node):
-    return node.queryValue().currentValue
-
-
-def set_value(node, value):
-    node.queryValue().currentValue = value
-
-
-def text_of(node):
-    text = node.queryText()
-    return text.getText(0, text.characterCount)
-
-
-def set_text(node, value):
-    if not node.queryEditableText().setTextContents(value):
-        raise AssertionError(f"[{role_of(node)}] {node.name!r} refused its new text")
-
-
-def center_of(node):
-    """The centre of node on the screen, in X root-window coordinates."""
-    extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    return extents.x + extents.width // 2, extents.y + extents.height // 2
-
-
-# ---------------------------------------------------------------------------------------------
-# Real input, through the X server
-
-
-def xdotool(*arguments):
-    subprocess.run(["xdotool", *map(str, arguments)], check=True, timeout=30)
-
-
-def click_at(x, y, button=1):
-    xdotool("mousemove", "--sync", x, y, "click", button)
-
-
-def click(node, button=1):
-    """A real mouse click on the centre of node."""
-    click_at(*center_of(node), button=button)
-
-
-def key(*names):
-    """Real key presses, xdotool's names: "super+shift+v", "Escape", "ctrl+comma"."""
-    xdotool("key", "--clearmodifiers", *names)
-
-
-def type_text(text):
-    xdotool("type", "--delay", "20", text)
+# Artifacts
 
 
 def screenshot(name):
@@ -441,7 +216,6 @@ class AccessibilityBus:
     # -- start and end
 
     def start(self):
-        global pyatspi, _GLib
         base = os.environ.get("XDG_RUNTIME_DIR") or None
         self.scratch = tempfile.mkdtemp(prefix="a11y.", dir=base)
         atexit.register(self.close)
@@ -451,13 +225,15 @@ class AccessibilityBus:
             # Ours alone: the programs get the session bus and find this bus through it.
             os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.address
             os.environ["AT_SPI_BUS_ADDRESS"] = self.accessibility_address
-            import pyatspi as loaded  # noqa: PLC0415 - see the module's note
+            import pyatspi  # noqa: PLC0415 - see the module's note
             from gi.repository import GLib  # noqa: PLC0415
-            pyatspi, _GLib = loaded, GLib
+
+            a11y_tree.attach(pyatspi, GLib)
             # Registered before any program starts, so that every program reports this event.
             pyatspi.Registry.registerEventListener(self._on_showing, "object:state-changed:showing")
             self._listening = True
-            wait_until(lambda: pyatspi.Registry.getDesktop(0) is not None, "the accessibility registry")
+            wait_until(lambda: pyatspi.Registry.getDesktop(0) is not None,
+                       "the accessibility registry")
         except BaseException:
             self.close()
             raise
@@ -472,7 +248,8 @@ class AccessibilityBus:
         ready, _, _ = select.select([self._bus.stdout], [], [], DEFAULT_TIMEOUT)
         line = self._bus.stdout.readline().decode().strip() if ready else ""
         if not line:
-            raise RuntimeError("the session bus did not start: " + self._read_log("session-bus.log"))
+            raise RuntimeError("the session bus did not start: "
+                               + self._read_log("session-bus.log"))
         self.address = line
 
     def _start_launcher(self):
@@ -493,7 +270,8 @@ class AccessibilityBus:
 
         def address():
             if self._launcher.poll() is not None:
-                raise RuntimeError("the AT-SPI bus launcher ended: " + self._read_log("launcher.log"))
+                raise RuntimeError("the AT-SPI bus launcher ended: "
+                                   + self._read_log("launcher.log"))
             reply = connection.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
                                          "GetAddress", None, GLib.VariantType("(s)"),
                                          Gio.DBusCallFlags.NO_AUTO_START, 2000, None)
@@ -510,7 +288,7 @@ class AccessibilityBus:
         self._helpers = []
         if self._listening:
             try:
-                pyatspi.Registry.deregisterEventListener(self._on_showing,
+                a11y_tree.pyatspi.Registry.deregisterEventListener(self._on_showing,
                                                          "object:state-changed:showing")
             except Exception:  # noqa: BLE001 - the registry may be gone already
                 pass
@@ -561,7 +339,7 @@ class AccessibilityBus:
             self._programs.remove(program)
 
     def applications(self):
-        desktop = pyatspi.Registry.getDesktop(0)
+        desktop = a11y_tree.pyatspi.Registry.getDesktop(0)
         desktop.clearCache()
         return [app for app in (desktop.getChildAtIndex(i) for i in range(desktop.childCount))
                 if app is not None]
@@ -622,23 +400,6 @@ class AccessibilityBus:
                 return log.read().decode("utf-8", "replace")[-2000:]
         except OSError:
             return ""
-
-
-def menu_entries(menu):
-    """The entries of a menu in order: dicts with role, name, enabled (separators included)."""
-    return [
-        {"role": role_of(entry), "name": entry.name, "enabled": is_enabled(entry)}
-        for entry in children(menu)
-    ]
-
-
-def menu_entry(menu, name):
-    """The entry of menu named name; its press action triggers it and leaves the menu open, while
-    click() chooses it as a user does, which also closes the menu."""
-    for entry in children(menu):
-        if entry.name == name:
-            return entry
-    raise AssertionError(f"no entry {name!r} in {[e['name'] for e in menu_entries(menu)]}")
 
 
 # ---------------------------------------------------------------------------------------------

@@ -272,8 +272,10 @@ class SettingsWindowTest(QuillbankCase):
         ]
         for action, name in steps:
             action()
-            a11y.wait_until(lambda n=name: a11y.name_of(recorder) == n, f"the recorder named {name!r}")
-        a11y.wait_until(lambda: self.preferences().get("hotkeyDisplay") == "⌃⌥K", "hot key stored")
+            a11y.wait_until(lambda n=name: a11y.name_of(recorder) == n,
+                            f"the recorder named {name!r}")
+        a11y.wait_until(lambda: self.preferences().get("hotkeyDisplay") == "⌃⌥K",
+                        "the hot key stored")
 
 
 class PanelTest(QuillbankCase):
