@@ -1,8 +1,8 @@
 """Reads a running program's windows and controls from outside, as a screen reader does.
 
 An AccessibilityBus starts a private D-Bus session bus and the AT-SPI bus launcher on it, then
-starts programs with the environment under which Qt registers them on the accessibility bus. Everything it
-starts is ended by close(), and also by the kernel should this interpreter die first.
+starts programs with the environment under which Qt registers them on the accessibility bus.
+Everything it starts is ended by close(), and also by the kernel should this interpreter die first.
 
 Meant to run inside scripts/with-x.sh, which provides the X server, the window manager and fresh XDG
 folders. Qt must see DBUS_SESSION_BUS_ADDRESS but not AT_SPI_BUS_ADDRESS: given the latter, Qt 6.4
