@@ -22,7 +22,9 @@ QByteArray screenshotLikePng(int number) {
     gradient.setColorAt(0, QColor::fromHsv((number * 37) % 360, 120, 230));
     gradient.setColorAt(1, QColor::fromHsv((number * 53) % 360, 200, 90));
     painter.fillRect(image.rect(), gradient);
-    painter.drawText(40, 60, QStringLiteral("Screenshot %1").arg(number));
+    // Some detail, so that the image compresses as a screenshot does.
+    for (int y = 0; y < 800; y += 40)
+        painter.fillRect(40 + (number * 13 + y) % 600, y, 300, 12, QColor::fromHsv(y % 360, 60, 250));
     painter.end();
     QByteArray bytes;
     QBuffer buffer(&bytes);

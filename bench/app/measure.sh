@@ -35,5 +35,8 @@ after=$(cpu_ticks $pid)
 awk -v t=$((after - before)) -v hz="$ticks_per_second" \
   'BEGIN { printf "CPU over 60 s idle: %.3f %% of one core\n", 100 * t / hz / 60 }'
 
-"$build/bench/panel_show/panel_show_latency" --pid "$pid" --runs 20
+"$build/bench/app/hotkey_latency" "$pid" 20
+
+xdotool key super+shift+v
+sleep 2
 echo "resident memory, panel shown: $(( $(rss_kib $pid) / 1024 )) MiB"

@@ -30,8 +30,8 @@ ShowWatcher::~ShowWatcher() {
         XCloseDisplay(m_display);
 }
 
-void ShowWatcher::start(unsigned long window, int count) {
-    m_thread = std::thread([this, window, count] { run(window, count); });
+void ShowWatcher::start(unsigned long window, int count, bool waitForFrame) {
+    m_thread = std::thread([this, window, count, waitForFrame] { run(window, count, waitForFrame); });
 }
 
 void ShowWatcher::pressHotkey() {
@@ -59,7 +59,7 @@ bool ShowWatcher::waitFor(int type, unsigned long window, Clock::time_point& at)
     return false;
 }
 
-void ShowWatcher::run(unsigned long window, int count) {
+void ShowWatcher::run(unsigned long window, int count, bool waitForFrame) {
     XSelectInput(m_display, window, StructureNotifyMask | ExposureMask);
     XSync(m_display, False);
     for (int i = 0; i < count; ++i) {
@@ -72,10 +72,14 @@ void ShowWatcher::run(unsigned long window, int count) {
             std::fprintf(stderr, "showing %d: the panel did not appear\n", i);
             break;
         }
-        const auto deadline = Clock::now() + std::chrono::seconds(5);
-        while (m_frame.load() == 0 && Clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        showing.framePainted = Clock::time_point(Clock::duration(m_frame.load()));
+        if (waitForFrame) {
+            const auto deadline = Clock::now() + std::chrono::seconds(5);
+            while (m_frame.load() == 0 && Clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            showing.framePainted = Clock::time_point(Clock::duration(m_frame.load()));
+        } else {
+            showing.framePainted = showing.exposed;
+        }
         m_showings.push_back(showing);
 
         std::this_thread::sleep_for(std::chrono::milliseconds(150));

@@ -31,7 +31,9 @@ public:
     bool connected() const { return m_display != nullptr; }
 
     // Starts `count` showings of the panel window `window`; `done` is set when they are over.
-    void start(unsigned long window, int count);
+    // Without `waitForFrame` (a program that cannot report its frames) a showing ends at the
+    // first Expose.
+    void start(unsigned long window, int count, bool waitForFrame = true);
     bool finished() const { return m_finished.load(); }
     const std::vector<Showing>& showings() const { return m_showings; }
 
@@ -44,7 +46,7 @@ public:
     void pressEscape();
 
 private:
-    void run(unsigned long window, int count);
+    void run(unsigned long window, int count, bool waitForFrame);
     // Waits for an event of `type` on the watched window; false after a few seconds without it.
     bool waitFor(int type, unsigned long window, Clock::time_point& at);
 

@@ -1,6 +1,7 @@
 // The whole program as a user meets it on an X11 desktop (Xvfb, openbox, a tray host): it records
 // what other programs copy, opens its panel from the hot key, filters as the user types and pastes
 // the chosen entry into the window that was in front.
+#include "ForeignClient.h"
 #include "ProgramDriver.h"
 
 #include <QBuffer>
@@ -92,7 +93,7 @@ TEST_F(AppE2E, RecordsCopiesThenPastesWhatTheUserFinds) {
               QStringList{"gamma note"});
 
     // Down then Return pastes the second newest entry.
-    ASSERT_TRUE(openPanelWithHotkey());
+    ASSERT_TRUE(openPanelWithHotkey()) << describeWindows() << program().errors().toStdString();
     key("Down");
     key("Return");
     ASSERT_TRUE(target.waitForLine("TEXT:alpha notebeta note")) << target.output().toStdString();
@@ -165,4 +166,23 @@ TEST_F(AppE2E, TheTrayMenuOpensTheSettingsWhereALowerLimitTrimsAtOnce) {
     QFile preferences(QDir(configFolder()).filePath("preferences.json"));
     ASSERT_TRUE(preferences.open(QIODevice::ReadOnly));
     EXPECT_TRUE(preferences.readAll().contains("\"historyLimit\": 10"));
+}
+
+TEST_F(AppE2E, AHotKeyHeldByAnotherProgramIsReportedAndTheTrayStillOpensThePanel) {
+    ForeignClient other;
+    ASSERT_TRUE(other.grabInEveryLockState(HotkeyCombo{}));
+    launch();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return program().errors().contains("cannot be registered"); }, timeoutMs))
+        << program().errors().toStdString();
+    EXPECT_EQ(program().errors().count('\n'), 1) << program().errors().toStdString();
+
+    const auto tray = window(isTrayIcon);
+    ASSERT_TRUE(tray);
+    click(tray->id, 8, 8);
+    QTest::qWait(300);
+    key("Down");
+    key("Return");
+    EXPECT_TRUE(waitForWindow(isPanel)) << describeWindows();
+    EXPECT_TRUE(program().isRunning());
 }

@@ -151,6 +151,8 @@ public:
         return QTest::qWaitFor([&] { return !window(match).has_value(); }, timeoutMs);
     }
 
+    static QString activeWindowName() { return run("xdotool", {"getactivewindow", "getwindowname"}); }
+
     // For failure messages: what the program shows now.
     std::string describeWindows() const {
         QString text;
@@ -162,7 +164,7 @@ public:
                         .arg(window.geometry.x())
                         .arg(window.geometry.y());
         }
-        return text.toStdString();
+        return (text + "active: " + activeWindowName() + "\n").toStdString();
     }
 
     // The tray icon: the small window that the tray host embeds.

@@ -137,9 +137,26 @@ TEST_F(PanelUiTest, AnotherWindowBecomingActiveHidesThePanel) {
     other.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
 
-    EXPECT_FALSE(controller.panel()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller.panel()->isVisible(); }));
     EXPECT_FALSE(controller.keyMonitorInstalled());
     EXPECT_TRUE(committed.empty());
+}
+
+// The hot key pressed right after a paste: the panel hears of its earlier loss of focus only
+// after it was shown again, and gets the focus back a moment later. It stays.
+TEST_F(PanelUiTest, ALossOfFocusThatTheFocusFollowsAtOnceKeepsThePanel) {
+    store.addText("one");
+    ASSERT_NO_FATAL_FAILURE(showPanel());
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    controller.panel()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(controller.panel()));
+
+    QTest::qWait(500);
+    EXPECT_TRUE(controller.panel()->isVisible());
+    EXPECT_TRUE(controller.keyMonitorInstalled());
 }
 
 TEST_F(PanelUiTest, ACommitWithoutCallbackOnlyHides) {

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 namespace {
@@ -21,6 +22,7 @@ namespace {
 // Virtual key codes of the panel's keys.
 constexpr quint32 returnKey = 36;
 constexpr quint32 keypadEnterKey = 76;
+constexpr std::chrono::milliseconds focusSettleTime{150};
 constexpr quint32 escapeKey = 53;
 constexpr quint32 downKey = 125;
 constexpr quint32 upKey = 126;
@@ -57,7 +59,7 @@ void PanelController::show() {
     m_viewModel->reload();
     if (!m_panel) {
         m_panel = new FloatingPanel;
-        connect(m_panel, &FloatingPanel::resignedActive, this, &PanelController::hide);
+        connect(m_panel, &FloatingPanel::resignedActive, this, &PanelController::panelResignedActive);
         m_panel->winId();
     }
     m_panel->setContentView(makeRootView());
@@ -78,6 +80,17 @@ void PanelController::hide() {
     removeKeyMonitor();
     if (m_panel)
         m_panel->hide();
+}
+
+void PanelController::panelResignedActive() {
+    // Qt reports the loss of focus of a window a moment after the X server does. Shown again
+    // within that moment (the hot key pressed right after a paste), the panel hears of its old
+    // loss only after it was shown, before its new focus arrives. Whether the focus really went
+    // elsewhere is therefore decided once the window manager has had time to answer.
+    QTimer::singleShot(focusSettleTime, this, [this] {
+        if (m_panel && m_panel->isVisible() && !m_panel->isActiveWindow())
+            hide();
+    });
 }
 
 void PanelController::toggle() {

@@ -77,6 +77,7 @@ private:
     // The key table; true when the key was taken.
     bool handleKey(QKeyEvent* event);
     void commit(const ClipboardItem& item);
+    void panelResignedActive();
 
     PanelViewModel* m_viewModel;
     ThumbnailProvider* m_thumbnailProvider;

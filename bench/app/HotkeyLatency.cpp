@@ -1,0 +1,116 @@
+// Hot key to panel for the running program, measured from outside as another X client: presses
+// Super+Shift+V through XTEST and records when the program's panel window is mapped and first
+// exposed; prints the medians.   hotkey_latency <pid> [showings, default 20]
+#include "../panel_show/ShowWatcher.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = ShowWatcher::Clock;
+
+unsigned long windowPid(Display* display, Window window) {
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    unsigned long pid = 0;
+    if (pidAtom != None &&
+        XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                           &count, &after, &data) == Success &&
+        data && count == 1)
+        pid = *reinterpret_cast<unsigned long*>(data);
+    if (data)
+        XFree(data);
+    return pid;
+}
+
+// The program's mapped window at least as large as the panel's minimum size, anywhere below the
+// root (a window manager puts it inside a frame of its own).
+Window findPanel(Display* display, Window parent, unsigned long pid) {
+    Window root = 0;
+    Window parentOut = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, parent, &root, &parentOut, &children, &count))
+        return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes;
+        if (windowPid(display, children[i]) == pid &&
+            XGetWindowAttributes(display, children[i], &attributes) &&
+            attributes.map_state == IsViewable && attributes.width >= 480 && attributes.height >= 360)
+            found = children[i];
+        else
+            found = findPanel(display, children[i], pid);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double milliseconds(Clock::duration duration) {
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fputs("usage: hotkey_latency <pid> [showings]\n", stderr);
+        return 2;
+    }
+    const unsigned long pid = std::strtoul(argv[1], nullptr, 10);
+    const int showings = argc > 2 ? std::atoi(argv[2]) : 20;
+    Display* display = XOpenDisplay(nullptr);
+    ShowWatcher watcher;
+    if (!display || !watcher.connected()) {
+        std::fputs("hotkey_latency: no X display\n", stderr);
+        return 1;
+    }
+
+    // A first showing finds the panel's window, which the program keeps for later showings.
+    watcher.pressHotkey();
+    Window panel = 0;
+    for (int i = 0; i < 500 && !panel; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        panel = findPanel(display, DefaultRootWindow(display), pid);
+    }
+    if (!panel) {
+        std::fputs("hotkey_latency: the panel did not appear\n", stderr);
+        return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    watcher.pressEscape();
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+
+    watcher.start(panel, showings, false);
+    while (!watcher.finished())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::vector<double> mapped;
+    std::vector<double> exposed;
+    for (const ShowWatcher::Showing& showing : watcher.showings()) {
+        mapped.push_back(milliseconds(showing.mapped - showing.keyPressed));
+        exposed.push_back(milliseconds(showing.exposed - showing.keyPressed));
+    }
+    std::printf("hot key to panel mapped, median of %zu: %.1f ms\n", mapped.size(), median(mapped));
+    std::printf("hot key to panel exposed, median of %zu: %.1f ms (max %.1f ms)\n", exposed.size(),
+                median(exposed), exposed.empty() ? 0 : *std::max_element(exposed.begin(), exposed.end()));
+    XCloseDisplay(display);
+    return int(watcher.showings().size()) == showings ? 0 : 1;
+}
