@@ -37,11 +37,19 @@ TEST_F(NoXTestE2E, APasteLeavesTheEntryOnTheClipboardAndShowsTheAlertEachTime) {
         // right click does; both are tried.
         sendClick(tray->id, attempt == 0 ? 1 : 3);
         const auto menu = waitForWindow(isOther);
-        if (!menu) screenshot("no-menu");
-        ASSERT_TRUE(menu) << "no menu; the program shows:\n" << describeWindows() << program().errors().toStdString();
+        ASSERT_TRUE(menu) << "no menu; the program shows:\n" << describeWindows();
+        // A popup takes keys once the toolkit has set up its grab, a moment after it is mapped.
+        QTest::qWait(200);
         sendKeys(menu->id, {"Down", "Return"});
         const auto panel = waitForWindow(isPanel);
         ASSERT_TRUE(panel) << "no panel; the program shows:\n" << describeWindows();
+        // Keys go to the focused window: wait until the panel has the focus.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return run("xdotool", {"getactivewindow"}).toULongLong() == panel->id.toULongLong();
+            },
+            timeoutMs))
+            << describeWindows();
         sendKeys(panel->id, {"Down", "Return"});
 
         const auto alert = waitForWindow(
