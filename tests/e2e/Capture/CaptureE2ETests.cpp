@@ -31,6 +31,10 @@ TEST_F(CaptureE2E, EachKindCopiedByAnotherClientIsRecorded) {
                                QUrl::fromLocalFile(fileB).toEncoded() + "\r\n";
     const QString fileText =
         FilePathCoding::encode({QUrl::fromLocalFile(fileA), QUrl::fromLocalFile(fileB)});
+    // A file manager that offers only its own form: "copy" or "cut", then one URI a line.
+    const QString fileC = temp.folder.filePath("c.txt");
+    const QByteArray copiedFiles = "cut\n" + QUrl::fromLocalFile(fileC).toEncoded();
+    const QString copiedText = FilePathCoding::encode({QUrl::fromLocalFile(fileC)});
     const QByteArray text = QString("olá, café ✓\n").toUtf8();
     const QByteArray rtf = "{\\rtf1\\ansi Hello world}";
     const QByteArray otherRtf = "{\\rtf1\\ansi Other name}";
@@ -58,6 +62,8 @@ TEST_F(CaptureE2E, EachKindCopiedByAnotherClientIsRecorded) {
         {"image/tiff", tiff, ClipboardItemType::image, std::nullopt, true, tiff},
         {"application/pdf", pdf, ClipboardItemType::pdf, std::nullopt, true, pdf},
         {"text/uri-list", uriList, ClipboardItemType::file, fileText, false, fileText.toUtf8()},
+        {"x-special/gnome-copied-files", copiedFiles, ClipboardItemType::file, copiedText, false,
+         copiedText.toUtf8()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target.toStdString());

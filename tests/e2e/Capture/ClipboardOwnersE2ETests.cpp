@@ -111,4 +111,10 @@ TEST_F(CaptureE2E, FileEntryPastesAsFilesAndAsPaths) {
               "copy\n" + urls[0].toEncoded() + "\n" + urls[1].toEncoded());
     EXPECT_EQ(readAsOtherClient(PasteboardType::fileURLs),
               urls[0].toEncoded() + "\r\n" + urls[1].toEncoded() + "\r\n");
+    // A text field or a terminal is given the paths, not the URIs.
+    for (const QString target : {"UTF8_STRING", "text/plain"}) {
+        EXPECT_EQ(readAsOtherClient(target).toStdString(),
+                  (urls[0].toLocalFile() + "\n" + urls[1].toLocalFile()).toStdString())
+            << target.toStdString();
+    }
 }

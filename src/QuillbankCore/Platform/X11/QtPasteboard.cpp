@@ -54,7 +54,12 @@ void QtPasteboard::writeFileURLs(const QList<QUrl>& urls) {
         return;
     content->setUrls(urls);
     QByteArray copiedFiles = "copy";
-    for (const QUrl& url : urls)
+    QStringList paths;
+    for (const QUrl& url : urls) {
         copiedFiles += '\n' + url.toEncoded();
+        paths << url.toLocalFile();
+    }
     content->setData(PasteboardType::gnomeCopiedFiles, copiedFiles);
+    // Without a text of its own, the toolkit would offer the URIs to text fields.
+    content->setText(paths.join('\n'));
 }

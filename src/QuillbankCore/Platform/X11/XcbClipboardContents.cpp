@@ -75,10 +75,15 @@ XcbClipboardContents::fetch(const QList<QByteArray>& targets) {
 
 QList<QUrl> XcbClipboardContents::fileURLs() {
     QList<QUrl> files;
-    const auto list = fetch({PasteboardType::fileURLs.toUtf8()});
-    if (!list)
-        return files;
-    for (const QByteArray& line : list->bytes.split('\n')) {
+    QList<QByteArray> lines;
+    if (const auto list = fetch({PasteboardType::fileURLs.toUtf8()})) {
+        lines = list->bytes.split('\n');
+    } else if (const auto copied = fetch({PasteboardType::gnomeCopiedFiles.toUtf8()})) {
+        // Some file managers offer only their own form; its first line says "copy" or "cut".
+        lines = copied->bytes.split('\n');
+        lines.removeFirst();
+    }
+    for (const QByteArray& line : lines) {
         const QUrl url = QUrl::fromEncoded(line.trimmed());
         // Links and comment lines are not files.
         if (url.isLocalFile())
