@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cstdio>
 #include <exception>
@@ -93,8 +94,11 @@ void AppDelegate::applicationDidFinishLaunching() {
                                    pasteService = m_pasteService](const ClipboardItem& item) {
         if (!delegate || !delegate->m_panelController) return;
         const auto outcome = pasteService->paste(item, delegate->m_panelController->previousApp());
+        // The alert waits for the user in an event loop of its own. Run from here, that loop
+        // would run inside the panel's handling of the click or key, and a panel shown again
+        // meanwhile deletes the very view that handling returns to.
         if (outcome == PasteService::Outcome::needsAccessibility) {
-            delegate->showAccessibilityOnboarding();
+            QTimer::singleShot(0, delegate, &AppDelegate::showAccessibilityOnboarding);
         }
     };
     std::weak_ptr<HistoryStore> weakStore = m_store;

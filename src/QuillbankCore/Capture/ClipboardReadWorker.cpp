@@ -19,6 +19,7 @@ ClipboardReadWorker::~ClipboardReadWorker() {
         m_stopping = true;
     }
     m_requestedOrStopping.notify_all();
+    m_reader->cancel();
     m_thread->wait();
 }
 

@@ -22,7 +22,7 @@ class ClipboardReadWorker final : public QObject {
 public:
     explicit ClipboardReadWorker(std::shared_ptr<ClipboardReader> reader,
                                  QObject* parent = nullptr);
-    // Waits for a read in progress, which ends within its bounded wait.
+    // Ends a read in progress and waits for the thread.
     ~ClipboardReadWorker() override;
 
     // Asks for a snapshot of what is on the clipboard when the read begins. Requests that wait

@@ -25,4 +25,8 @@ public:
     // the remaining reads give nothing at once, so that a whole content costs at most one such
     // wait. Called from one thread at a time.
     virtual Outcome read(const std::function<void(PasteboardContents&)>& read) = 0;
+
+    // Ends a read in progress at once and makes every later one unavailable. For the shutdown: an
+    // owner that keeps sending pieces would keep a read going for as long as it likes. Any thread.
+    virtual void cancel() = 0;
 };

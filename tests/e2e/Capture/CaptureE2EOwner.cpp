@@ -2,7 +2,10 @@
 //   capture_e2e_owner <text>
 // takes the clipboard with <text> as UTF8_STRING and prints "OWNED". On the first request for
 // its content it prints "ASKED" and holds every request until a line arrives on stdin; from then
-// on it answers them all. Never told, it is an owner that never answers. Runs until killed.
+// on it answers them all. Never told, it is an owner that never answers.
+//   capture_e2e_owner --endless <text>
+// answers at once, but hands its text over in INCR pieces that never end (<text> again with every
+// piece), and prints "SENDING" with the first piece. Runs until killed.
 #include <xcb/xcb.h>
 
 #include <poll.h>
@@ -32,11 +35,12 @@ void say(const char* line) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fputs("usage: capture_e2e_owner <text>\n", stderr);
+    const bool endless = argc == 3 && std::strcmp(argv[1], "--endless") == 0;
+    if (argc != 2 && !endless) {
+        std::fputs("usage: capture_e2e_owner [--endless] <text>\n", stderr);
         return 2;
     }
-    const std::string text = argv[1];
+    const std::string text = argv[argc - 1];
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection))
         return 1;
@@ -44,6 +48,11 @@ int main(int argc, char** argv) {
     const xcb_atom_t clipboard = atom(connection, "CLIPBOARD");
     const xcb_atom_t targets = atom(connection, "TARGETS");
     const xcb_atom_t utf8 = atom(connection, "UTF8_STRING");
+    const xcb_atom_t incr = atom(connection, "INCR");
+    // The transfer in progress in endless mode: the window and property its pieces go to.
+    xcb_window_t pieceWindow = XCB_NONE;
+    xcb_atom_t pieceProperty = XCB_ATOM_NONE;
+    bool sending = false;
 
     const xcb_window_t window = xcb_generate_id(connection);
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
@@ -62,6 +71,15 @@ int main(int argc, char** argv) {
             const xcb_atom_t offered[] = {targets, utf8};
             xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor, property,
                                 XCB_ATOM_ATOM, 32, 2, offered);
+        } else if (request.target == utf8 && endless) {
+            // Told of each deletion of the property, which asks for the next piece.
+            const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_change_window_attributes(connection, request.requestor, XCB_CW_EVENT_MASK, &mask);
+            const uint32_t size = 1u << 30;
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor, property,
+                                incr, 32, 1, &size);
+            pieceWindow = request.requestor;
+            pieceProperty = property;
         } else if (request.target == utf8) {
             xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor, property,
                                 utf8, 8, uint32_t(text.size()), text.data());
@@ -80,12 +98,26 @@ int main(int argc, char** argv) {
         xcb_flush(connection);
     };
 
-    bool told = false;
+    bool told = endless;
     bool asked = false;
     std::vector<xcb_selection_request_event_t> held;
     pollfd fds[2] = {{xcb_get_file_descriptor(connection), POLLIN, 0}, {0, POLLIN, 0}};
     for (;;) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                const auto& notify = *reinterpret_cast<xcb_property_notify_event_t*>(event);
+                if (notify.window == pieceWindow && notify.atom == pieceProperty &&
+                    notify.state == XCB_PROPERTY_DELETE) {
+                    // Slowly enough to leave the machine to the others, never the last piece.
+                    usleep(20000);
+                    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, pieceWindow,
+                                        pieceProperty, utf8, 8, uint32_t(text.size()), text.data());
+                    xcb_flush(connection);
+                    if (!sending)
+                        say("SENDING");
+                    sending = true;
+                }
+            }
             if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST) {
                 const auto& request = *reinterpret_cast<xcb_selection_request_event_t*>(event);
                 if (told) {

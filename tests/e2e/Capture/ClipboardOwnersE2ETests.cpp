@@ -41,6 +41,15 @@ TEST_F(CaptureE2E, OwnerThatNeverAnswersCostsOnlyItsOwnChange) {
     EXPECT_EQ(items[0].textContent, QString("copied after the silent owner"));
 }
 
+TEST_F(CaptureE2E, OwnerThatNeverStopsSendingDoesNotHoldUpTheExit) {
+    Client owner(CAPTURE_E2E_OWNER, {"--endless", "piece "});
+    ASSERT_TRUE(owner.waitForLine("SENDING"));
+
+    // Returns, while the owner goes on sending: the program can quit.
+    service.reset();
+    monitor.reset();
+}
+
 TEST_F(CaptureE2E, LargeCopyArrivesWhole) {
     // Far above what one property holds: the owner hands it over in pieces.
     QByteArray image(24 << 20, Qt::Uninitialized);

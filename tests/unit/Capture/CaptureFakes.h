@@ -138,16 +138,33 @@ public:
         const std::lock_guard lock(m_mutex);
         return m_readsBegun;
     }
+    // Whether a held read was ended by cancel() rather than by its owner or its wait.
+    bool heldReadCancelled() const {
+        const std::lock_guard lock(m_mutex);
+        return m_heldReadCancelled;
+    }
+
+    void cancel() override {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_cancelled = true;
+        }
+        m_changed.notify_all();
+    }
 
     Outcome read(const std::function<void(PasteboardContents&)>& read) override {
         std::unique_lock lock(m_mutex);
         ++m_readsBegun;
+        if (m_cancelled)
+            return Outcome::unavailable;
         if (m_gateClosed) {
             m_holding = true;
             // Bounded, as the real reader's wait is: a failed test does not hang.
-            m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return !m_gateClosed; });
+            m_changed.wait_for(lock, std::chrono::seconds(10),
+                               [this] { return !m_gateClosed || m_cancelled; });
             m_holding = false;
-            if (m_gateClosed || !m_answers)
+            m_heldReadCancelled = m_cancelled;
+            if (m_gateClosed || !m_answers || m_cancelled)
                 return Outcome::unavailable;
         }
         lock.unlock();
@@ -164,6 +181,8 @@ private:
     bool m_gateClosed = false;
     bool m_answers = true;
     bool m_holding = false;
+    bool m_cancelled = false;
+    bool m_heldReadCancelled = false;
     int m_readsBegun = 0;
 };
 

@@ -243,6 +243,18 @@ TEST_F(MonitorTest, ContentReadAfterTheCatchUpGaveUpIsRecordedWhenItComes) {
     EXPECT_TRUE(waitForStored({"answered late"}));
 }
 
+TEST_F(MonitorTest, GoingAwayEndsAReadThatItsOwnerKeepsGoing) {
+    auto monitor = makeMonitor();
+    reader->closeGate();
+    copyText("still being sent");
+    monitor->captureNow();
+    ASSERT_TRUE(reader->isHolding());
+
+    // The program quits: it does not wait on the owner.
+    monitor.reset();
+    EXPECT_TRUE(reader->heldReadCancelled());
+}
+
 TEST_F(MonitorTest, OurOwnContentIsNotRecordedWhateverTheCountDoes) {
     const auto monitor = makeMonitor();
     pasteboard->clearContents();

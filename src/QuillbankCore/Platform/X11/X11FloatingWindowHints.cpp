@@ -1,9 +1,8 @@
 #include "X11FloatingWindowHints.h"
 
-#include <QCoreApplication>
-#include <QGuiApplication>
+#include "Platform/X11/QtX11Display.h"
+
 #include <QWindow>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -11,15 +10,6 @@
 #include <array>
 
 namespace {
-
-// Qt's Xlib display, which shares Qt's connection; none when the application is not on X11.
-Display* applicationDisplay() {
-    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!app)
-        return nullptr;
-    auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->display() : nullptr;
-}
 
 Atom atom(Display* display, const char* name) {
     return XInternAtom(display, name, False);
@@ -35,7 +25,7 @@ std::unique_ptr<FloatingWindowHints> FloatingWindowHints::makeDefault() {
 }
 
 void X11FloatingWindowHints::prepare(QWindow* window) {
-    Display* display = applicationDisplay();
+    Display* display = qtX11Display();
     if (!display || !window || window->isVisible())
         return;
     const Window id = Window(window->winId());

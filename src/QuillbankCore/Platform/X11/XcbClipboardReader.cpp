@@ -42,3 +42,8 @@ XcbClipboardReader::read(const std::function<void(PasteboardContents&)>& read) {
         return Outcome::unavailable;
     return Outcome::read;
 }
+
+void XcbClipboardReader::cancel() {
+    if (m_requester)
+        m_requester->interrupt();
+}

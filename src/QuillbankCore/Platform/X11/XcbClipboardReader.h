@@ -21,6 +21,7 @@ public:
     ~XcbClipboardReader() override;
 
     Outcome read(const std::function<void(PasteboardContents&)>& read) override;
+    void cancel() override;
 
 private:
     bool isOurs(uint32_t window) const;

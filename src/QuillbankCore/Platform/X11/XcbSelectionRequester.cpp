@@ -3,6 +3,8 @@
 #include <xcb/xfixes.h>
 
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -38,7 +40,8 @@ std::unique_ptr<XcbSelectionRequester> XcbSelectionRequester::connect() {
 }
 
 XcbSelectionRequester::XcbSelectionRequester(xcb_connection_t* connection, int screenNumber)
-    : m_connection(connection) {
+    : m_connection(connection)
+    , m_wakeUp(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
     for (int i = 0; i < screenNumber && screens.rem > 1; ++i)
         xcb_screen_next(&screens);
@@ -76,6 +79,14 @@ XcbSelectionRequester::XcbSelectionRequester(xcb_connection_t* connection, int s
 
 XcbSelectionRequester::~XcbSelectionRequester() {
     xcb_disconnect(m_connection);
+    if (m_wakeUp >= 0)
+        ::close(m_wakeUp);
+}
+
+void XcbSelectionRequester::interrupt() {
+    m_interrupted = true;
+    if (m_wakeUp >= 0)
+        ::eventfd_write(m_wakeUp, 1);
 }
 
 xcb_atom_t XcbSelectionRequester::atom(const QByteArray& name) {
@@ -128,6 +139,8 @@ xcb_window_t XcbSelectionRequester::currentOwner() {
 
 XcbSelectionRequester::Event XcbSelectionRequester::nextEvent(Clock::time_point deadline) {
     for (;;) {
+        if (m_interrupted)
+            return nullptr;
         if (Event event{xcb_poll_for_event(m_connection)})
             return event;
         if (xcb_connection_has_error(m_connection))
@@ -136,8 +149,9 @@ XcbSelectionRequester::Event XcbSelectionRequester::nextEvent(Clock::time_point 
             std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
             return nullptr;
-        pollfd descriptor{xcb_get_file_descriptor(m_connection), POLLIN, 0};
-        ::poll(&descriptor, 1, int(left));
+        pollfd descriptors[] = {{xcb_get_file_descriptor(m_connection), POLLIN, 0},
+                                {m_wakeUp, POLLIN, 0}};
+        ::poll(descriptors, 2, int(left));
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -48,6 +49,10 @@ public:
     // whenever a piece of the content arrives.
     Conversion convert(xcb_atom_t target, std::chrono::milliseconds timeout);
 
+    // Ends the wait of a conversion in progress at once, and every later wait before it begins:
+    // they give unanswered. The one call that may come from any thread.
+    void interrupt();
+
     xcb_atom_t atom(const QByteArray& name);
     // The names of the atoms, in the same order; an empty name for an atom the server does not
     // know.
@@ -66,7 +71,8 @@ private:
     };
 
     explicit XcbSelectionRequester(xcb_connection_t* connection, int screenNumber);
-    // The next event, or none once the deadline has passed or the connection broke.
+    // The next event, or none once the deadline has passed, the connection broke or a wait was
+    // interrupted.
     Event nextEvent(Clock::time_point deadline);
     bool isOwnerChange(const xcb_generic_event_t& event) const;
     // The whole value of our transfer property, read in pieces; none after an X error.
@@ -75,6 +81,10 @@ private:
     Conversion receiveIncrementally(std::chrono::milliseconds timeout);
 
     xcb_connection_t* m_connection;
+    // Wakes a wait for the next event when interrupt() is called; -1 when none could be made,
+    // and the wait then sees the interruption only at its deadline.
+    int m_wakeUp = -1;
+    std::atomic<bool> m_interrupted = false;
     xcb_window_t m_window = XCB_NONE;
     xcb_atom_t m_clipboard = XCB_ATOM_NONE;
     xcb_atom_t m_property = XCB_ATOM_NONE;

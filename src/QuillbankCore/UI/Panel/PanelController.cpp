@@ -33,8 +33,7 @@ PanelController::PanelController(std::shared_ptr<HistoryStore> store,
                                  std::shared_ptr<Workspace> workspace, QObject* parent)
     : QObject(parent)
     , m_viewModel(new PanelViewModel(store, loadLimit, this))
-    , m_thumbnailProvider(new ThumbnailProvider(store, thumbnailMaxPixel, this))
-    , m_store(std::move(store))
+    , m_thumbnailProvider(new ThumbnailProvider(std::move(store), thumbnailMaxPixel, this))
     , m_workspace(std::move(workspace))
     , m_windowHints(FloatingWindowHints::makeDefault()) {}
 

@@ -81,7 +81,6 @@ private:
 
     PanelViewModel* m_viewModel;
     ThumbnailProvider* m_thumbnailProvider;
-    std::shared_ptr<HistoryStore> m_store;
     std::shared_ptr<Workspace> m_workspace;
     std::unique_ptr<FloatingWindowHints> m_windowHints;
     FloatingPanel* m_panel = nullptr;
