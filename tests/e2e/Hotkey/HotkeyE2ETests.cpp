@@ -134,6 +134,19 @@ TEST_F(HotkeyE2E, CombinationHeldByAnotherClientFailsAndThePreviousStays) {
     ASSERT_TRUE(waitUntil([&] { return triggers >= 2; }));
 }
 
+TEST_F(HotkeyE2E, ACombinationWithoutModifiersIsRefusedAndThePlainKeyStaysFree) {
+    manager->registerHotkey(superShiftV);
+    // What a damaged preferences file can hold: no modifier, or only bits that are none of the four.
+    for (const HotkeyCombo& combo : {HotkeyCombo{9, 0}, HotkeyCombo{9, 0x10000}}) {
+        manager->registerHotkey(combo);
+        EXPECT_EQ(manager->currentCombo(), superShiftV);
+    }
+    ForeignClient other;
+    EXPECT_TRUE(other.grab(HotkeyCombo{9, 0}, 0));
+    pressKeys({"super+shift+v"});
+    EXPECT_TRUE(waitUntil([&] { return triggers == 1; }));
+}
+
 TEST_F(HotkeyE2E, WhenTheFallbackIsTakenTooNoKeyStaysGrabbed) {
     manager->registerHotkey(superShiftV);
     ForeignClient holder;

@@ -62,6 +62,10 @@ bool X11GlobalHotkeyService::registerHotkey(const HotkeyCombo& combo) {
     Display* display = qtX11Display();
     if (!display)
         return false;
+    // Without a modifier the grab would take a plain key from every program (typing "v" would
+    // open the panel). Only a damaged preferences file holds such a combination.
+    if (KeyCodeTable::xModifierMask(combo.carbonModifiers) == 0)
+        return false;
     const int keycode = X11KeyboardLayout::xKeycodeForKeyCode(display, combo.keyCode);
     if (keycode == 0)
         return false;
