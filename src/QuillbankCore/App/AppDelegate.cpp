@@ -141,9 +141,10 @@ void AppDelegate::applicationDidFinishLaunching() {
     const HotkeyCombo combo{m_settings->hotkeyKeyCode(), m_settings->hotkeyModifiers()};
     m_hotkeyManager->registerHotkey(combo);
     if (m_hotkeyManager->currentCombo() != combo) {
-        warn(QStringLiteral("the hot key %1 cannot be registered (another program may hold it); "
+        const QString shown = m_settings->hotkeyDisplay();
+        warn(QStringLiteral("the hot key%1 cannot be registered (another program may hold it); "
                             "record another one in the settings")
-                 .arg(m_settings->hotkeyDisplay()));
+                 .arg(shown.isEmpty() ? QString() : QStringLiteral(" ") + shown));
     }
 }
 
