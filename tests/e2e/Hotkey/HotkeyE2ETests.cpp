@@ -56,6 +56,20 @@ private:
     X11GlobalHotkeyService m_service;
 };
 
+// Another application's window takes the focus, as when the user works there.
+void workIn(ForeignClient& other, unsigned long& window) {
+    window = other.openWindow();
+    ASSERT_TRUE(waitUntil([&] { return other.activeWindow() == window; }));
+    settle();
+}
+
+// A click into the window and, at once, the hot key.
+void clickThenPressHotkey(unsigned long window) {
+    ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", "--window", QString::number(window), "50",
+                                            "50", "click", "1", "key", "super+shift+v"}),
+              0);
+}
+
 class HotkeyE2E : public testing::Test {
 protected:
     void SetUp() override {
@@ -212,9 +226,8 @@ TEST_F(HotkeyE2E, AWindowShownByThePressTakesTheFocusFromAnotherApplication) {
 
     // Then the user works in another application.
     ForeignClient other;
-    const unsigned long otherWindow = other.openWindow();
-    ASSERT_TRUE(waitUntil([&] { return other.activeWindow() == otherWindow; }));
-    settle();
+    unsigned long otherWindow = 0;
+    ASSERT_NO_FATAL_FAILURE(workIn(other, otherWindow));
 
     // Clicks there and at once presses the hot key, whose handler brings the panel up again.
     // The window manager keeps the focus where the user just was unless the panel's request is
@@ -226,9 +239,7 @@ TEST_F(HotkeyE2E, AWindowShownByThePressTakesTheFocusFromAnotherApplication) {
     };
     manager->registerHotkey(superShiftV);
     const unsigned long beforePress = other.serverTime();
-    ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", "--window", QString::number(otherWindow),
-                                            "50", "50", "click", "1", "key", "super+shift+v"}),
-              0);
+    ASSERT_NO_FATAL_FAILURE(clickThenPressHotkey(otherWindow));
     ASSERT_TRUE(waitUntil([&] { return triggers == 1; }));
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return other.activeWindow() == panel.winId(); }, 3000));
@@ -245,18 +256,15 @@ TEST_F(HotkeyE2E, AWindowLeftOpenIsActivatedAgainByThePress) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
     ForeignClient other;
-    const unsigned long otherWindow = other.openWindow();
-    ASSERT_TRUE(waitUntil([&] { return other.activeWindow() == otherWindow; }));
-    settle();
+    unsigned long otherWindow = 0;
+    ASSERT_NO_FATAL_FAILURE(workIn(other, otherWindow));
 
     manager->onTrigger = [&] {
         ++triggers;
         window.activateWindow();
     };
     manager->registerHotkey(superShiftV);
-    ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", "--window", QString::number(otherWindow),
-                                            "50", "50", "click", "1", "key", "super+shift+v"}),
-              0);
+    ASSERT_NO_FATAL_FAILURE(clickThenPressHotkey(otherWindow));
     ASSERT_TRUE(waitUntil([&] { return triggers == 1; }));
     EXPECT_TRUE(QTest::qWaitFor([&] { return other.activeWindow() == window.winId(); }, 3000));
 }
