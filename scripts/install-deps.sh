@@ -10,7 +10,7 @@ packages=(
   # run
   qt6-image-formats-plugins qt6-qpa-plugins libqt6svg6
   # test
-  python3-pyatspi at-spi2-core dbus-daemon
+  python3 python3-pyatspi at-spi2-core dbus-daemon
   xvfb xauth xclip xdotool x11-utils openbox trayer sqlite3 imagemagick dbus-x11
   desktop-file-utils libglib2.0-bin
 )

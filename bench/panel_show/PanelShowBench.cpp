@@ -9,7 +9,7 @@
 
 #include "ShowWatcher.h"
 
-#include "App/LocalizationManager.h"
+#include "Localization/LocalizationManager.h"
 #include "Capture/PasteboardClassifier.h"
 #include "Hotkey/HotkeyManager.h"
 #include "Platform/X11/X11GlobalHotkeyService.h"

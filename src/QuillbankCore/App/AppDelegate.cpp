@@ -1,7 +1,7 @@
 #include "AppDelegate.h"
 
-#include "App/AppInfo.h"
-#include "App/LocalizationManager.h"
+#include "ProgramInfo/AppInfo.h"
+#include "Localization/LocalizationManager.h"
 #include "App/StatusBarController.h"
 #include "Capture/ClipboardMonitor.h"
 #include "Hotkey/HotkeyManager.h"
@@ -15,9 +15,9 @@
 #include "Platform/X11/XTestPasteKeystrokeSender.h"
 #include "Storage/HistoryStore.h"
 #include "UI/Panel/PanelController.h"
-#include "UI/Settings/JsonFileUserDefaults.h"
-#include "UI/Settings/LaunchAtLoginService.h"
-#include "UI/Settings/SettingsStore.h"
+#include "Preferences/JsonFileUserDefaults.h"
+#include "Preferences/LaunchAtLoginService.h"
+#include "Preferences/SettingsStore.h"
 #include "UI/Settings/SettingsWindowController.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "StatusBarController.h"
 
-#include "App/AppInfo.h"
-#include "App/LocalizationManager.h"
+#include "ProgramInfo/AppInfo.h"
+#include "Localization/LocalizationManager.h"
 
 #include <QAction>
 #include <QApplication>

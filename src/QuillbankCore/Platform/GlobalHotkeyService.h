@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Hotkey/HotkeyCombo.h"
+#include "Platform/HotkeyCombo.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #include "HistoryStore.h"
 
-#include "App/AppInfo.h"
+#include "ProgramInfo/AppInfo.h"
 #include "BlobStore.h"
 #include "ClipboardItemRecord.h"
 #include "DatabaseDate.h"

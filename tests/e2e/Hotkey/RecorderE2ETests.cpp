@@ -5,8 +5,8 @@
 #include "Platform/X11/X11GlobalHotkeyService.h"
 #include "SyntheticKeyboard.h"
 #include "UI/Settings/HotkeyRecorderView.h"
-#include "UI/Settings/InMemoryUserDefaults.h"
-#include "UI/Settings/SettingsStore.h"
+#include "Preferences/InMemoryUserDefaults.h"
+#include "Preferences/SettingsStore.h"
 
 #include <QTest>
 #include <QVBoxLayout>

@@ -2,7 +2,7 @@
 // test's XDG data folder, another application's window in front, keys typed with xdotool.
 #include "CaptureE2EFixture.h"
 
-#include "App/LocalizationManager.h"
+#include "Localization/LocalizationManager.h"
 #include "Hotkey/HotkeyManager.h"
 #include "Platform/X11/X11GlobalHotkeyService.h"
 #include "Platform/X11/X11Workspace.h"

@@ -1,11 +1,11 @@
 #include "BundleText.h"
 #include "TrayProbe.h"
 
-#include "App/AppInfo.h"
-#include "App/LocalizationManager.h"
+#include "ProgramInfo/AppInfo.h"
+#include "Localization/LocalizationManager.h"
 #include "App/StatusBarController.h"
-#include "UI/Settings/InMemoryUserDefaults.h"
-#include "UI/Settings/SettingsStore.h"
+#include "Preferences/InMemoryUserDefaults.h"
+#include "Preferences/SettingsStore.h"
 #include "UI/Settings/SettingsWindowController.h"
 
 #include <QAction>

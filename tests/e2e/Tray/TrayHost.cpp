@@ -2,7 +2,7 @@
 // menu and watch the process end. It reports on stdout, one line each:
 //   "icon <x> <y>"  the centre of the docked icon, in screen coordinates
 //   "menu <x> <y>"  when the menu has opened: the centre of its quit entry
-#include "App/LocalizationManager.h"
+#include "Localization/LocalizationManager.h"
 #include "App/StatusBarController.h"
 
 #include <QAction>

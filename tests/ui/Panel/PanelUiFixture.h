@@ -6,7 +6,7 @@
 #include "CaptureFakes.h"
 #include "PanelStore.h"
 
-#include "App/LocalizationManager.h"
+#include "Localization/LocalizationManager.h"
 #include "UI/Panel/FloatingPanel.h"
 #include "UI/Panel/HistoryListView.h"
 #include "UI/Panel/PanelController.h"

@@ -1,10 +1,10 @@
 #include "BundleText.h"
 
-#include "App/LocalizationManager.h"
+#include "Localization/LocalizationManager.h"
 #include "UI/Settings/HistoryLimitStepper.h"
 #include "UI/Settings/HotkeyRecorderView.h"
-#include "UI/Settings/InMemoryUserDefaults.h"
-#include "UI/Settings/SettingsStore.h"
+#include "Preferences/InMemoryUserDefaults.h"
+#include "Preferences/SettingsStore.h"
 #include "UI/Settings/SettingsWindowController.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "QtPrinters.h"
 
-#include "App/LocalizationManager.h"
+#include "Localization/LocalizationManager.h"
 #include "Storage/FilePathCoding.h"
 #include "UI/Panel/ClipboardItemDisplay.h"
 

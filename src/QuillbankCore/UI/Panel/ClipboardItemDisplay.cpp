@@ -1,6 +1,6 @@
 #include "ClipboardItemDisplay.h"
 
-#include "App/LocalizationManager.h"
+#include "Localization/LocalizationManager.h"
 #include "Storage/FilePathCoding.h"
 
 #include <QStringList>

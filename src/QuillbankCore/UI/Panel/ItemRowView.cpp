@@ -1,6 +1,6 @@
 #include "ItemRowView.h"
 
-#include "App/LocalizationManager.h"
+#include "Localization/LocalizationManager.h"
 #include "ClipboardItemDisplay.h"
 #include "PanelStyle.h"
 #include "PanelViewModel.h"

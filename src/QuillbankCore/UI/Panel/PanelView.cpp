@@ -1,6 +1,6 @@
 #include "PanelView.h"
 
-#include "App/LocalizationManager.h"
+#include "Localization/LocalizationManager.h"
 #include "HistoryListView.h"
 #include "ItemRowView.h"
 #include "PanelStyle.h"

@@ -1,6 +1,6 @@
 #include "HistoryLimitStepper.h"
 
-#include "UI/Settings/SettingsStore.h"
+#include "Preferences/SettingsStore.h"
 
 #include <QLineEdit>
 

@@ -1,6 +1,6 @@
 #include "HotkeyRecorderView.h"
 
-#include "App/LocalizationManager.h"
+#include "Localization/LocalizationManager.h"
 #include "Platform/KeyCodeTable.h"
 #include "Platform/KeyboardLayout.h"
 

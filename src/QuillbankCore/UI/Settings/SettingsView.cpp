@@ -1,9 +1,9 @@
 #include "SettingsView.h"
 
-#include "App/LocalizationManager.h"
+#include "Localization/LocalizationManager.h"
 #include "UI/Settings/HistoryLimitStepper.h"
 #include "UI/Settings/HotkeyRecorderView.h"
-#include "UI/Settings/SettingsStore.h"
+#include "Preferences/SettingsStore.h"
 
 #include <QCheckBox>
 #include <QComboBox>

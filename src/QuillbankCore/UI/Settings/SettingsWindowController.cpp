@@ -1,6 +1,6 @@
 #include "SettingsWindowController.h"
 
-#include "App/LocalizationManager.h"
+#include "Localization/LocalizationManager.h"
 #include "UI/Settings/SettingsView.h"
 
 #include <QCursor>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Hotkey/HotkeyCombo.h"
-#include "UI/Settings/AppLanguage.h"
+#include "Platform/HotkeyCombo.h"
+#include "Localization/AppLanguage.h"
 
 #include <QObject>
 #include <QString>

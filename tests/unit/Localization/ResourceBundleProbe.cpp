@@ -1,6 +1,6 @@
 // Prints where the shared LocalizationManager found the resource bundle and one of its texts;
 // with "locate <first> <second>", what locateResourceBundle() makes of those two paths.
-#include "App/LocalizationManager.h"
+#include "Localization/LocalizationManager.h"
 
 #include <QCoreApplication>
 

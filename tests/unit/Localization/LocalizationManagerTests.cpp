@@ -1,4 +1,4 @@
-#include "App/LocalizationManager.h"
+#include "Localization/LocalizationManager.h"
 
 #include <QCoreApplication>
 #include <QDir>

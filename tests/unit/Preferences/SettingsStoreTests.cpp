@@ -1,7 +1,7 @@
 #include "RecordingUserDefaults.h"
 
-#include "UI/Settings/JsonFileUserDefaults.h"
-#include "UI/Settings/SettingsStore.h"
+#include "Preferences/JsonFileUserDefaults.h"
+#include "Preferences/SettingsStore.h"
 
 #include <QTemporaryDir>
 

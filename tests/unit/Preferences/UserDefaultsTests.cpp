@@ -1,5 +1,5 @@
-#include "UI/Settings/InMemoryUserDefaults.h"
-#include "UI/Settings/JsonFileUserDefaults.h"
+#include "Preferences/InMemoryUserDefaults.h"
+#include "Preferences/JsonFileUserDefaults.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "UI/Settings/InMemoryUserDefaults.h"
-#include "UI/Settings/LaunchAtLoginService.h"
-#include "UI/Settings/SettingsStore.h"
+#include "Preferences/InMemoryUserDefaults.h"
+#include "Preferences/LaunchAtLoginService.h"
+#include "Preferences/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QDir>

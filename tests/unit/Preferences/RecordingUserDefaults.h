@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UI/Settings/InMemoryUserDefaults.h"
+#include "Preferences/InMemoryUserDefaults.h"
 
 #include <QList>
 #include <QPair>

@@ -1,6 +1,6 @@
 // The hot-key recorder with synthesized key events, as the X11 platform delivers them (native scan
 // code and keysym), over a small US keyboard layout, and as bare Qt key events.
-#include "App/LocalizationManager.h"
+#include "Localization/LocalizationManager.h"
 #include "Platform/KeyboardLayout.h"
 #include "UI/Settings/HotkeyRecorderView.h"
 

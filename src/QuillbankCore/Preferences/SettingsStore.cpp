@@ -1,6 +1,6 @@
 #include "SettingsStore.h"
 
-#include "UI/Settings/UserDefaults.h"
+#include "Preferences/UserDefaults.h"
 
 #include <QVariant>
 

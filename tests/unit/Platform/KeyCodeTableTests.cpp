@@ -1,4 +1,4 @@
-#include "Hotkey/HotkeyCombo.h"
+#include "Platform/HotkeyCombo.h"
 #include "Platform/KeyCodeTable.h"
 
 #include <QKeyEvent>

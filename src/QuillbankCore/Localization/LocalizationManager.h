@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UI/Settings/AppLanguage.h"
+#include "Localization/AppLanguage.h"
 
 #include <QHash>
 #include <QLocale>

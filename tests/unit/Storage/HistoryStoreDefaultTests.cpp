@@ -1,75 +1,14 @@
+#include "EnvironmentOverride.h"
 #include "TestFiles.h"
 
-#include "App/AppInfo.h"
 #include "Storage/DatabaseError.h"
 #include "Storage/FileError.h"
 #include "Storage/HistoryStore.h"
 
-#include <QDir>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-// Sets (or, with a null value, unsets) an environment variable for the life of the object.
-class EnvironmentOverride final {
-public:
-    EnvironmentOverride(const char* name, const QString& value)
-        : m_name(name)
-        , m_hadValue(qEnvironmentVariableIsSet(name))
-        , m_previous(qgetenv(name)) {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, QFile::encodeName(value));
-    }
-    ~EnvironmentOverride() {
-        if (m_hadValue)
-            qputenv(m_name, m_previous);
-        else
-            qunsetenv(m_name);
-    }
-    EnvironmentOverride(const EnvironmentOverride&) = delete;
-    EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
-
-private:
-    const char* m_name;
-    bool m_hadValue;
-    QByteArray m_previous;
-};
-
-QStringList everythingUnder(const QString& path) {
-    return QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-}
-
-} // namespace
-
-TEST(AppInfo, SupportDirectoryIsInTheXdgDataHomeAndReadingItCreatesNothing) {
-    QTemporaryDir dir;
-    const QString dataHome = dir.filePath("data");
-    EnvironmentOverride xdg("XDG_DATA_HOME", dataHome);
-    EXPECT_EQ(AppInfo::supportDirectory(), dataHome + "/Quillbank");
-    EXPECT_EQ(AppInfo::supportDirectory(), AppInfo::supportDirectory());
-    EXPECT_TRUE(everythingUnder(dir.path()).isEmpty());
-}
-
-TEST(AppInfo, WithoutXdgDataHomeTheSupportDirectoryIsUnderTheHomeFolder) {
-    QTemporaryDir home;
-    EnvironmentOverride xdg("XDG_DATA_HOME", QString());
-    EnvironmentOverride homeVariable("HOME", home.path());
-    EXPECT_EQ(AppInfo::supportDirectory(), home.path() + "/.local/share/Quillbank");
-    EXPECT_TRUE(everythingUnder(home.path()).isEmpty());
-}
-
-TEST(AppInfo, SupportUrlIsOneFixedWebAddress) {
-    const QUrl url = AppInfo::supportURL();
-    EXPECT_TRUE(url.isValid());
-    EXPECT_EQ(url.scheme(), "https");
-    EXPECT_FALSE(url.host().isEmpty());
-    EXPECT_EQ(AppInfo::supportURL(), url);
-}
 
 TEST(HistoryStoreDefault, CreatesThePrivateSupportFolderTheDatabaseAndTheBlobFolder) {
     const mode_t previous = umask(0);
