@@ -103,12 +103,7 @@ void ClipboardMonitor::recordSnapshots() {
         m_storeWorker.start([store = m_store, clip = std::move(*clip), limit]() {
             // A failed capture is lost; the next change is recorded as usual.
             try {
-                store->add(clip, QDateTime::currentDateTimeUtc());
-            } catch (...) {
-                return;
-            }
-            try {
-                store->enforceLimit(limit);
+                store->addAndEnforceLimit(clip, QDateTime::currentDateTimeUtc(), limit);
             } catch (...) {
             }
         });

@@ -117,6 +117,16 @@ ClipboardItem HistoryStore::insert(DatabaseConnection& connection, const NewClip
     return entry;
 }
 
+ClipboardItem HistoryStore::addAndEnforceLimit(const NewClip& clip, const QDateTime& now,
+                                               qint64 limit) {
+    ClipboardItem item = add(clip, now);
+    try {
+        enforceLimit(limit);
+    } catch (...) {
+    }
+    return item;
+}
+
 void HistoryStore::enforceLimit(qint64 limit) {
     // A limit below zero keeps nothing, like zero.
     const qint64 keep = std::max<qint64>(limit, 0);

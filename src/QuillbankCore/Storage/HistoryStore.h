@@ -38,6 +38,10 @@ public:
     // files. The files go only after the deletion has been committed.
     void enforceLimit(qint64 limit);
 
+    // What a capture does: add(), then enforceLimit(). The add throws as add() does; a failed
+    // trim is left for the next capture.
+    ClipboardItem addAndEnforceLimit(const NewClip& clip, const QDateTime& now, qint64 limit);
+
     // Newest createdAt first; at most `limit` entries when given.
     QList<ClipboardItem> recentItems(std::optional<qint64> limit = std::nullopt);
 
