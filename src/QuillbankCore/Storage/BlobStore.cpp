@@ -13,6 +13,10 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 BlobStore::BlobStore(const QString& directory)
     : m_directory(QDir::cleanPath(directory)) {
     PrivateFolder::create(m_directory);
@@ -21,6 +25,28 @@ BlobStore::BlobStore(const QString& directory)
 bool BlobStore::isPlainName(const QString& name) {
     return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') &&
            !name.contains(QChar(u'\0'));
+}
+
+std::unique_ptr<QFile> BlobStore::openForReading(const QString& relativePath,
+                                                 qint64 expectedSize) const {
+    const std::optional<QString> path = filePath(relativePath);
+    if (!path)
+        return nullptr;
+    const int fd = ::open(QFile::encodeName(*path).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != expectedSize) {
+        ::close(fd);
+        return nullptr;
+    }
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return file;
 }
 
 std::optional<QString> BlobStore::filePath(const QString& relativePath) const {

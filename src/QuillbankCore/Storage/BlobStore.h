@@ -5,7 +5,10 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
 #include <optional>
+
+class QFile;
 
 // The folder of blob files: the bytes of entries that have them, one file per entry, each named by
 // a fresh UUID text. A name is only ever one plain file name inside the folder; anything else
@@ -32,6 +35,11 @@ public:
     // file of a write cut short) when their names are not in `named` and they were last modified
     // before `cutoff`. Links, folders, other names and anything outside the folder stay.
     void removeUnnamedFiles(const QSet<QString>& named, const QDateTime& cutoff) const;
+
+    // The named file opened for reading, or none when it is not what this store writes: a link,
+    // anything but a regular file, or a file whose size is not `expectedSize`. Never blocks in
+    // open(), whatever sits at the name (a FIFO, a device).
+    std::unique_ptr<QFile> openForReading(const QString& relativePath, qint64 expectedSize) const;
 
     static bool isPlainName(const QString& name);
 

@@ -188,15 +188,18 @@ std::optional<QUrl> HistoryStore::blobURL(const ClipboardItem& item) const {
     return QUrl::fromLocalFile(*path);
 }
 
+std::unique_ptr<QFile> HistoryStore::openBlob(const ClipboardItem& item) const {
+    if (!item.contentPath)
+        return nullptr;
+    return m_blobStore->openForReading(*item.contentPath, item.sizeBytes);
+}
+
 std::optional<QByteArray> HistoryStore::blobData(const ClipboardItem& item) const {
-    const std::optional<QString> path = blobPath(item);
-    if (!path)
+    const std::unique_ptr<QFile> file = openBlob(item);
+    if (!file)
         return std::nullopt;
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    QByteArray bytes = file->read(item.sizeBytes);
+    if (file->error() != QFileDevice::NoError || bytes.size() != item.sizeBytes)
         return std::nullopt;
     return bytes;
 }

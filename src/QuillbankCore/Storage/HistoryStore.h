@@ -13,6 +13,7 @@
 #include <optional>
 
 class BlobStore;
+class QFile;
 class DatabaseConnection;
 class DatabaseManager;
 
@@ -50,7 +51,11 @@ public:
 
     // The entry's blob file, whether or not it exists; none without a (valid) contentPath.
     std::optional<QUrl> blobURL(const ClipboardItem& item) const;
-    // The bytes of the entry's blob file; none without one or when it cannot be read.
+    // The entry's blob file opened for reading, or none without one or when what is at its name
+    // is not the file the store wrote (a link, not a regular file, not the entry's size).
+    std::unique_ptr<QFile> openBlob(const ClipboardItem& item) const;
+    // The bytes of the entry's blob file, read through openBlob(); none when that gives none or
+    // the read fails.
     std::optional<QByteArray> blobData(const ClipboardItem& item) const;
 
 private:
