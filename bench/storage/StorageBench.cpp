@@ -97,18 +97,18 @@ private:
     sqlite3_stmt* m_statement = nullptr;
 };
 
-// A database file made by the program itself and filled with the stored entries, copied afresh
-// for every run.
+// A database file made by the program itself and filled with `entries` stored entries, copied
+// afresh for every run.
 class Template {
 public:
-    Template() {
+    explicit Template(int entries = storedEntries) {
         if (!m_dir.isValid())
             throw std::runtime_error("no temporary folder");
         { DatabaseManager manager(path()); }
         RawConnection raw(path());
         raw.exec("BEGIN");
         RowInserter inserter(raw.handle());
-        for (int i = 0; i < storedEntries; ++i)
+        for (int i = 0; i < entries; ++i)
             inserter.insert(i, 'a');
         raw.exec("COMMIT");
     }
@@ -123,28 +123,47 @@ private:
     QTemporaryDir m_dir{benchFolder() + QStringLiteral("/storage_bench-XXXXXX")};
 };
 
-const Template& seeded() {
-    static const Template instance;
-    return instance;
+const Template& seeded(int entries = storedEntries) {
+    static std::map<int, std::unique_ptr<Template>> instances;
+    auto& instance = instances[entries];
+    if (!instance)
+        instance = std::make_unique<Template>(entries);
+    return *instance;
+}
+
+// The resident size of this process, from /proc/self/status.
+qint64 residentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
 }
 
 class StoreBench : public benchmark::Fixture {
 public:
-    void SetUp(const benchmark::State&) override {
-        m_dir = std::make_unique<QTemporaryDir>(Template::benchFolder() +
-                                                QStringLiteral("/storage_bench-XXXXXX"));
-        const QString database = m_dir->filePath("quillbank.sqlite");
-        QFile::copy(seeded().path(), database);
-        m_store =
-            std::make_unique<HistoryStore>(std::make_unique<DatabaseManager>(database),
-                                           std::make_unique<BlobStore>(m_dir->filePath("blobs")));
-    }
+    void SetUp(const benchmark::State&) override { open(storedEntries); }
     void TearDown(const benchmark::State&) override {
         m_store.reset();
         m_dir.reset();
     }
 
 protected:
+    void open(int entries) {
+        m_entries = entries;
+        m_dir = std::make_unique<QTemporaryDir>(Template::benchFolder() +
+                                                QStringLiteral("/storage_bench-XXXXXX"));
+        const QString database = m_dir->filePath("quillbank.sqlite");
+        QFile::copy(seeded(m_entries).path(), database);
+        m_residentBeforeOpen = residentKiB();
+        m_store =
+            std::make_unique<HistoryStore>(std::make_unique<DatabaseManager>(database),
+                                           std::make_unique<BlobStore>(m_dir->filePath("blobs")));
+    }
+
     NewClip newText() {
         const qint64 number = storedEntries + m_next++;
         return NewClip{ClipboardItemType::text, textFor(number), std::nullopt,
@@ -154,6 +173,8 @@ protected:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<HistoryStore> m_store;
     qint64 m_next = 0;
+    int m_entries = storedEntries;
+    qint64 m_residentBeforeOpen = 0;
 };
 
 BENCHMARK_DEFINE_F(StoreBench, AddNewText)(benchmark::State& state) {
@@ -175,6 +196,39 @@ BENCHMARK_DEFINE_F(StoreBench, AddAndTrimOneOverTheLimit)(benchmark::State& stat
     for (auto _ : state) {
         m_store->add(newText(), QDateTime::currentDateTimeUtc());
         m_store->enforceLimit(storedEntries);
+    }
+}
+
+// On a history of as many entries as the benchmark's argument.
+class SizedStoreBench : public StoreBench {
+public:
+    void SetUp(const benchmark::State& state) override { open(int(state.range(0))); }
+};
+
+// What one capture asks of the store with the history at its limit: the add and the trim of the
+// one entry too many. Run at 500 and at 10,000 entries: the goal is that the second costs at
+// most 1.5 times the first. `rss_growth_KiB` is what the store's open connection and its work
+// added to the process.
+BENCHMARK_DEFINE_F(SizedStoreBench, CaptureAtTheLimit)(benchmark::State& state) {
+    for (auto _ : state)
+        m_store->addAndEnforceLimit(newText(), QDateTime::currentDateTimeUtc(), m_entries);
+    state.counters["rss_growth_KiB"] = double(residentKiB() - m_residentBeforeOpen);
+}
+
+// Lowering the limit from 10,000 to 10 in the settings: the trim that the store worker runs. The
+// GUI thread only hands it over, but a panel read waits for it on the database queue.
+BENCHMARK_DEFINE_F(SizedStoreBench, LowerTheLimitTo10)(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        m_store.reset();
+        const QString database = m_dir->filePath("quillbank.sqlite");
+        QFile::remove(database);
+        QFile::copy(seeded(m_entries).path(), database);
+        m_store =
+            std::make_unique<HistoryStore>(std::make_unique<DatabaseManager>(database),
+                                           std::make_unique<BlobStore>(m_dir->filePath("blobs")));
+        state.ResumeTiming();
+        m_store->enforceLimit(10);
     }
 }
 
@@ -260,6 +314,17 @@ BENCHMARK_REGISTER_F(StoreBench, AddNewText)->Apply(configure);
 BENCHMARK_REGISTER_F(StoreBench, AddReCopiedText)->Apply(configure);
 BENCHMARK_REGISTER_F(StoreBench, AddAndTrimOneOverTheLimit)->Apply(configure);
 BENCHMARK_REGISTER_F(StoreBench, RecentItems500)->Apply(configure);
+BENCHMARK_REGISTER_F(SizedStoreBench, CaptureAtTheLimit)
+    ->Arg(500)
+    ->Arg(storedEntries)
+    ->Apply(configure);
+BENCHMARK_REGISTER_F(SizedStoreBench, LowerTheLimitTo10)
+    ->Arg(storedEntries)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 // Keeps the medians for the summary.
 class MedianReporter : public benchmark::ConsoleReporter {
@@ -268,7 +333,10 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians.emplace_back(run.run_name.function_name, run.GetAdjustedRealTime());
+                medians.emplace_back(run.run_name.function_name +
+                                         (run.run_name.args.empty() ? "" : "/" + run.run_name.args),
+                                     run.GetAdjustedRealTime() * 1e6 /
+                                         benchmark::GetTimeUnitMultiplier(run.time_unit));
         }
     }
     std::vector<std::pair<std::string, double>> medians; // microseconds
@@ -302,6 +370,13 @@ int main(int argc, char** argv) {
         else
             std::printf("%-45s %12.1f %10s\n", name.c_str(), micros, "-");
     }
+    std::map<std::string, double> byName(reporter.medians.begin(), reporter.medians.end());
+    const double small = byName["SizedStoreBench/CaptureAtTheLimit/500"];
+    const double large =
+        byName["SizedStoreBench/CaptureAtTheLimit/" + std::to_string(storedEntries)];
+    if (small > 0 && large > 0)
+        std::printf("\none capture's store work at %d entries / at 500: %.2f (goal <= 1.5)\n",
+                    storedEntries, large / small);
     benchmark::Shutdown();
     return 0;
 }
