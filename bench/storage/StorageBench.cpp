@@ -17,10 +17,17 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <QCoreApplication>
+#include <QThreadPool>
+
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -133,12 +140,11 @@ const Template& seeded(int entries = storedEntries) {
 
 // The resident size of this process, from /proc/self/status.
 qint64 residentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stoll(line.substr(6));
     }
     return -1;
 }
@@ -159,6 +165,17 @@ protected:
         const QString database = m_dir->filePath("quillbank.sqlite");
         QFile::copy(seeded(m_entries).path(), database);
         m_residentBeforeOpen = residentKiB();
+        m_store =
+            std::make_unique<HistoryStore>(std::make_unique<DatabaseManager>(database),
+                                           std::make_unique<BlobStore>(m_dir->filePath("blobs")));
+    }
+
+    // The history as it was before the benchmark changed it.
+    void reopenFull() {
+        m_store.reset();
+        const QString database = m_dir->filePath("quillbank.sqlite");
+        QFile::remove(database);
+        QFile::copy(seeded(m_entries).path(), database);
         m_store =
             std::make_unique<HistoryStore>(std::make_unique<DatabaseManager>(database),
                                            std::make_unique<BlobStore>(m_dir->filePath("blobs")));
@@ -219,17 +236,40 @@ BENCHMARK_DEFINE_F(SizedStoreBench, CaptureAtTheLimit)(benchmark::State& state) 
 // GUI thread only hands it over, but a panel read waits for it on the database queue.
 BENCHMARK_DEFINE_F(SizedStoreBench, LowerTheLimitTo10)(benchmark::State& state) {
     for (auto _ : state) {
-        state.PauseTiming();
-        m_store.reset();
-        const QString database = m_dir->filePath("quillbank.sqlite");
-        QFile::remove(database);
-        QFile::copy(seeded(m_entries).path(), database);
-        m_store =
-            std::make_unique<HistoryStore>(std::make_unique<DatabaseManager>(database),
-                                           std::make_unique<BlobStore>(m_dir->filePath("blobs")));
-        state.ResumeTiming();
         m_store->enforceLimit(10);
+        state.PauseTiming();
+        reopenFull();
+        state.ResumeTiming();
     }
+}
+
+// The same, handed to a worker as the settings window does: the longest time the main thread's
+// event loop went without turning while the trim ran (goal: at most 16 ms).
+BENCHMARK_DEFINE_F(SizedStoreBench, LowerTheLimitTo10GuiStall)(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    double longestMs = 0;
+    QThreadPool worker;
+    worker.setMaxThreadCount(1);
+    for (auto _ : state) {
+        std::atomic<bool> done = false;
+        worker.start([&] {
+            m_store->enforceLimit(10);
+            done = true;
+        });
+        Clock::time_point last = Clock::now();
+        while (!done) {
+            QCoreApplication::processEvents();
+            const Clock::time_point now = Clock::now();
+            longestMs =
+                std::max(longestMs, std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+        }
+        worker.waitForDone();
+        state.PauseTiming();
+        reopenFull();
+        state.ResumeTiming();
+    }
+    state.counters["gui_longest_stall_ms"] = longestMs;
 }
 
 BENCHMARK_DEFINE_F(StoreBench, RecentItems500)(benchmark::State& state) {
@@ -314,10 +354,16 @@ BENCHMARK_REGISTER_F(StoreBench, AddNewText)->Apply(configure);
 BENCHMARK_REGISTER_F(StoreBench, AddReCopiedText)->Apply(configure);
 BENCHMARK_REGISTER_F(StoreBench, AddAndTrimOneOverTheLimit)->Apply(configure);
 BENCHMARK_REGISTER_F(StoreBench, RecentItems500)->Apply(configure);
+// A fixed, large number of captures per run, so that the first one (statements prepared, pages
+// read from the file) weighs alike at both sizes.
 BENCHMARK_REGISTER_F(SizedStoreBench, CaptureAtTheLimit)
     ->Arg(500)
     ->Arg(storedEntries)
-    ->Apply(configure);
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Iterations(2000)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK_REGISTER_F(SizedStoreBench, LowerTheLimitTo10)
     ->Arg(storedEntries)
     ->Unit(benchmark::kMillisecond)
@@ -325,6 +371,11 @@ BENCHMARK_REGISTER_F(SizedStoreBench, LowerTheLimitTo10)
     ->Iterations(5)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
+BENCHMARK_REGISTER_F(SizedStoreBench, LowerTheLimitTo10GuiStall)
+    ->Arg(storedEntries)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 // Keeps the medians for the summary.
 class MedianReporter : public benchmark::ConsoleReporter {
@@ -352,6 +403,7 @@ int main(int argc, char** argv) {
     arguments.insert(arguments.begin() + 1, interleave);
     argc = int(arguments.size());
     argv = arguments.data();
+    QCoreApplication application(argc, argv); // the event loop the GUI-stall benchmark turns
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
