@@ -103,15 +103,9 @@ void AppDelegate::applicationDidFinishLaunching() {
             QTimer::singleShot(0, delegate, &AppDelegate::showAccessibilityOnboarding);
         }
     };
-    std::weak_ptr<HistoryStore> weakStore = m_store;
-    m_settings->onHistoryLimitChange = [weakStore](qint64 limit) {
-        const auto store = weakStore.lock();
-        if (!store) return;
-        try {
-            store->enforceLimit(limit);
-        } catch (const std::exception&) {
-            // The next capture trims again.
-        }
+    // Lowering the limit may remove thousands of entries: never on the GUI thread.
+    m_settings->onHistoryLimitChange = [monitor = m_monitor](qint64 limit) {
+        if (monitor) monitor->trimHistory(limit);
     };
     m_settings->onHotkeyChange = [delegate = QPointer<AppDelegate>(this)](HotkeyCombo combo) {
         if (delegate) delegate->m_hotkeyManager->registerHotkey(combo);
