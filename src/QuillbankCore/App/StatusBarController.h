@@ -30,6 +30,8 @@ public:
     void rebuildMenu();
     void setPanelEnabled(bool enabled);
     void setSettingsEnabled(bool enabled);
+    // A warning in the tray's message balloon.
+    void showWarning(const QString& message);
 
     std::function<void()> onOpenPanel;
     std::function<void()> onOpenSettings;

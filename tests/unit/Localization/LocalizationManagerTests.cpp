@@ -49,6 +49,7 @@ const QStringList allKeys = {
     "firstStart.title",
     "firstStart.message",
     "firstStart.messageWithoutHotkey",
+    "paste.damaged",
 };
 
 QJsonObject shippedTable(const QString& folder) {
