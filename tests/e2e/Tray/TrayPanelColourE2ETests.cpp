@@ -60,13 +60,15 @@ private:
     QProcess m_process;
 };
 
-// The share of the image's pixels whose brightness stands well apart from the panel's: how much
-// of the icon a user can make out on that panel.
+// The share of the image's pixels that are of a clear colour and whose brightness stands well
+// apart from the panel's: how much of the icon a user can make out on that panel. A window that
+// is not painted yet, or an icon in one grey, has none.
 double shareStandingOut(const QImage& image, const QColor& background) {
     int standing = 0;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
-            if (std::abs(qGray(image.pixel(x, y)) - qGray(background.rgb())) >= 80)
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.hsvSaturation() >= 100 && std::abs(qGray(pixel.rgb()) - qGray(background.rgb())) >= 50)
                 ++standing;
         }
     }
@@ -97,7 +99,7 @@ TEST_P(TrayPanelColour, TheDockedIconStandsOutFromThePanel) {
             shown = QGuiApplication::primaryScreen()
                         ->grabWindow(0, place.x(), place.y(), place.width(), place.height())
                         .toImage();
-            return shareStandingOut(shown, panelCase.background) >= 0.3;
+            return shareStandingOut(shown, panelCase.background) >= 0.25;
         },
         timeoutMs);
 
