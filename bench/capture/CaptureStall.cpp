@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
                                        std::make_unique<BlobStore>(folder.filePath("blobs")));
     const auto pasteboard = std::make_shared<QtPasteboard>();
     ClipboardMonitor monitor(store, pasteboard, std::make_shared<XcbClipboardReader>(),
-                             std::make_shared<X11Workspace>(), 0.3);
+                             std::make_shared<X11Workspace>());
     monitor.start();
     LoopGapMeter meter;
 

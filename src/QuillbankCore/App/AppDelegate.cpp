@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr double pollInterval = 0.3;
 constexpr qint64 fallbackHistoryLimit = 500;
 
 void warn(const QString& message) {
@@ -69,7 +68,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     m_workspace = std::make_shared<X11Workspace>();
     auto pasteboard = std::make_shared<QtPasteboard>();
     m_monitor = new ClipboardMonitor(m_store, pasteboard, std::make_shared<XcbClipboardReader>(),
-                                     m_workspace, pollInterval, this);
+                                     m_workspace, this);
     std::weak_ptr<SettingsStore> weakSettings = m_settings;
     m_monitor->setHistoryLimitProvider([weakSettings] {
         const auto settings = weakSettings.lock();

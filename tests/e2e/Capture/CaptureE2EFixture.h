@@ -55,7 +55,7 @@ class CaptureE2E : public testing::Test {
 protected:
     CaptureE2E() {
         monitor = std::make_unique<ClipboardMonitor>(
-            temp.store, pasteboard, std::make_shared<XcbClipboardReader>(), workspace, 0.3);
+            temp.store, pasteboard, std::make_shared<XcbClipboardReader>(), workspace);
         monitor->start();
         service = std::make_unique<PasteService>(temp.store, monitor.get(), pasteboard, workspace,
                                                  std::make_shared<XTestPasteKeystrokeSender>(),
