@@ -41,6 +41,7 @@ public:
         return QTest::qWaitFor([&] { return m_output.split('\n').contains(line); }, timeoutMs);
     }
     void write(const QByteArray& bytes) { m_process.write(bytes); }
+    bool hasEnded() const { return m_process.state() == QProcess::NotRunning; }
     void kill() {
         m_process.kill();
         m_process.waitForFinished();
