@@ -3,9 +3,13 @@
 #include "Storage/DatabaseError.h"
 #include "Storage/HistoryStore.h"
 
+#include <QThread>
+
 #include <sqlite3.h>
 
 #include <cstdio>
+
+#include <malloc.h>
 
 namespace {
 
@@ -15,6 +19,8 @@ qint64 sizeOf(const NewClip& clip) {
         bytes += clip.textContent->size() * qint64(sizeof(QChar));
     return bytes;
 }
+
+constexpr qint64 largeClipBytes = qint64(8) << 20;
 
 bool isBusy(const DatabaseError& error) {
     return error.resultCode() == SQLITE_BUSY || error.resultCode() == SQLITE_LOCKED;
@@ -28,7 +34,10 @@ ClipStoreQueue::ClipStoreQueue(std::shared_ptr<HistoryStore> store)
 ClipStoreQueue::ClipStoreQueue(std::shared_ptr<HistoryStore> store, Bounds bounds)
     : m_store(std::move(store))
     , m_bounds(bounds)
-    , m_thread([this] { run(); }) {}
+    , m_thread(QThread::create([this] { run(); })) {
+    m_thread->setObjectName("Capture store work");
+    m_thread->start();
+}
 
 ClipStoreQueue::~ClipStoreQueue() {
     {
@@ -36,7 +45,7 @@ ClipStoreQueue::~ClipStoreQueue() {
         m_stopping = true;
     }
     m_wake.notify_all();
-    m_thread.join();
+    m_thread->wait();
     reportDropped();
 }
 
@@ -106,6 +115,10 @@ void ClipStoreQueue::run() {
         m_storing = true;
         lock.unlock();
         const Result result = store(job);
+        // The pieces of a large content were allocated and freed on several threads; without
+        // this, the allocator keeps tens of megabytes of them for the life of the process.
+        if (job.bytes >= largeClipBytes)
+            malloc_trim(0);
         lock.lock();
         m_storing = false;
         if (result == Result::busy) {

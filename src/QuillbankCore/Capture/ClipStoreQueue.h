@@ -9,9 +9,9 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 class HistoryStore;
+class QThread;
 
 // Stores captured clips on a thread of its own, one at a time and in the order given, so that the
 // history keeps the order of the copies and nobody else waits for the store. While another
@@ -66,5 +66,5 @@ private:
     bool m_storing = false;
     bool m_stopping = false;
     qint64 m_dropped = 0;
-    std::thread m_thread;
+    std::unique_ptr<QThread> m_thread;
 };
