@@ -111,14 +111,10 @@ void ClipStoreQueue::run() {
         if (m_waiting.empty())
             return;
         // Taken out only once stored: while it waits for the database it counts as waiting.
-        const Job job = m_waiting.front();
+        Job job = m_waiting.front();
         m_storing = true;
         lock.unlock();
         const Result result = store(job);
-        // The pieces of a large content were allocated and freed on several threads; without
-        // this, the allocator keeps tens of megabytes of them for the life of the process.
-        if (job.bytes >= largeClipBytes)
-            malloc_trim(0);
         lock.lock();
         m_storing = false;
         if (result == Result::busy) {
@@ -134,6 +130,14 @@ void ClipStoreQueue::run() {
         }
         m_waitingBytes -= m_waiting.front().bytes;
         m_waiting.pop_front();
+        // The pieces of a large content were allocated and freed on several threads; without
+        // this, the allocator keeps tens of megabytes of them for the life of the process.
+        if (job.bytes >= largeClipBytes) {
+            job = {};
+            lock.unlock();
+            malloc_trim(0);
+            lock.lock();
+        }
         const bool report = result == Result::stored && m_dropped > 0;
         if (m_waiting.empty())
             m_idle.notify_all();
