@@ -9,8 +9,6 @@
 
 #include <cstdio>
 
-#include <malloc.h>
-
 namespace {
 
 qint64 sizeOf(const NewClip& clip) {
@@ -19,8 +17,6 @@ qint64 sizeOf(const NewClip& clip) {
         bytes += clip.textContent->size() * qint64(sizeof(QChar));
     return bytes;
 }
-
-constexpr qint64 largeClipBytes = qint64(8) << 20;
 
 bool isBusy(const DatabaseError& error) {
     return error.resultCode() == SQLITE_BUSY || error.resultCode() == SQLITE_LOCKED;
@@ -111,7 +107,7 @@ void ClipStoreQueue::run() {
         if (m_waiting.empty())
             return;
         // Taken out only once stored: while it waits for the database it counts as waiting.
-        Job job = m_waiting.front();
+        const Job job = m_waiting.front();
         m_storing = true;
         lock.unlock();
         const Result result = store(job);
@@ -130,14 +126,6 @@ void ClipStoreQueue::run() {
         }
         m_waitingBytes -= m_waiting.front().bytes;
         m_waiting.pop_front();
-        // The pieces of a large content were allocated and freed on several threads; without
-        // this, the allocator keeps tens of megabytes of them for the life of the process.
-        if (job.bytes >= largeClipBytes) {
-            job = {};
-            lock.unlock();
-            malloc_trim(0);
-            lock.lock();
-        }
         const bool report = result == Result::stored && m_dropped > 0;
         if (m_waiting.empty())
             m_idle.notify_all();
