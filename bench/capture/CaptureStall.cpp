@@ -3,7 +3,10 @@
 // scripts/with-x.sh) with the capture wired as the program wires it, in two cases:
 //   silent owner   a client takes the clipboard and never answers; the panel's catch-up capture
 //                  runs while the read waits for it
-//   100 MB copy    xclip offers 100 MB as image/png, handed over in INCR pieces
+//   100 MB copy    xclip offers 100 MB as image/png, handed over in INCR pieces, then 100 MB of
+//                  text as UTF8_STRING
+//   database held  another connection holds the database (BEGIN EXCLUSIVE) for 5 s while five
+//                  copies are made and the panel's catch-up capture runs after each
 // Prints one line per case.
 #include "Capture/ClipboardMonitor.h"
 #include "Capture/PasteboardClassifier.h"
@@ -24,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <sqlite3.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -102,6 +106,50 @@ template <typename Predicate> bool spinUntil(Predicate done, int ms) {
     return true;
 }
 
+// Whether the history holds an entry with `hash`, asked on a connection of its own that never
+// waits: the store's own would wait for the add in progress, which the main thread never does.
+bool committed(const QString& database, const QString& hash) {
+    sqlite3* db = nullptr;
+    bool found = false;
+    if (sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, "SELECT 1 FROM clipboardItem WHERE contentHash = ?", -1,
+                           &statement, nullptr);
+        const QByteArray utf8 = hash.toUtf8();
+        sqlite3_bind_text(statement, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        found = sqlite3_step(statement) == SQLITE_ROW;
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return found;
+}
+
+// Copies `bytes` with xclip as `target` and measures the main thread until the entry is
+// committed.
+bool measureLargeCopy(const char* name, const QByteArray& bytes, const QString& hash,
+                      const char* target, const QTemporaryDir& folder, LoopGapMeter& meter) {
+    const QString path = folder.filePath("copy");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return false;
+    file.close();
+    meter.start();
+    QElapsedTimer sinceCopy;
+    sinceCopy.start();
+    QProcess xclip;
+    xclip.start("xclip", {"-quiet", "-selection", "clipboard", "-t", target, "-i", path});
+    const bool stored =
+        spinUntil([&] { return committed(folder.filePath("db"), hash); }, 120000);
+    const double storedMs = double(sinceCopy.nsecsElapsed()) / 1e6;
+    spin(300);
+    std::printf("%s: longest main-thread gap %.1f ms (%s after %.0f ms)\n", name, meter.stopMs(),
+                stored ? "stored" : "NOT stored", storedMs);
+    xclip.kill();
+    xclip.waitForFinished();
+    return stored;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -112,7 +160,7 @@ int main(int argc, char** argv) {
                                        std::make_unique<BlobStore>(folder.filePath("blobs")));
     const auto pasteboard = std::make_shared<QtPasteboard>();
     ClipboardMonitor monitor(store, pasteboard, std::make_shared<XcbClipboardReader>(),
-                             std::make_shared<X11Workspace>(), 0.3);
+                             std::make_shared<X11Workspace>());
     monitor.start();
     LoopGapMeter meter;
 
@@ -137,40 +185,58 @@ int main(int argc, char** argv) {
         const qsizetype size = qsizetype(100) << 20;
         QByteArray bytes(size, Qt::Uninitialized);
         QRandomGenerator(5).fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
-        const QString hash = PasteboardClassifier::sha256Hex(bytes);
-        const QString path = folder.filePath("copy");
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != size)
+        bytes.replace(0, 4, QByteArray("\x89PNG", 4));
+        if (!measureLargeCopy("100 MB PNG", bytes, PasteboardClassifier::sha256Hex(bytes),
+                              "image/png", folder, meter))
             return 1;
-        file.close();
-        bytes.clear();
+        // Text of lines as a log has them.
+        for (qsizetype i = 0; i < size; ++i)
+            bytes[i] = i % 80 == 79 ? '\n' : char('a' + (quint32(bytes[i]) % 26));
+        if (!measureLargeCopy("100 MB text", bytes, PasteboardClassifier::sha256Hex(bytes),
+                              "UTF8_STRING", folder, meter))
+            return 1;
+    }
 
+    {
         meter.start();
-        QElapsedTimer sinceCopy;
-        sinceCopy.start();
-        QProcess xclip;
-        xclip.start("xclip", {"-quiet", "-selection", "clipboard", "-t", "image/png", "-i", path});
-        // Watched in the blob folder: a store read here would wait for the add in progress,
-        // which the program's main thread never does.
-        const QDir blobs(folder.filePath("blobs"));
-        spinUntil(
+        sqlite3* holder = nullptr;
+        sqlite3_open_v2(folder.filePath("db").toUtf8().constData(), &holder, SQLITE_OPEN_READWRITE,
+                        nullptr);
+        sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+        QElapsedTimer held;
+        held.start();
+        QStringList hashes;
+        double longestCatchUpMs = 0;
+        for (int i = 0; i < 5; ++i) {
+            const QByteArray text = "copied while the database is held " + QByteArray::number(i);
+            hashes << PasteboardClassifier::sha256Hex(text);
+            const qint64 before = pasteboard->changeCount();
+            QProcess echo;
+            echo.start("xclip", {"-selection", "clipboard", "-i"});
+            echo.write(text);
+            echo.closeWriteChannel();
+            spinUntil([&] { return pasteboard->changeCount() > before; }, 5000);
+            spin(200);
+            QElapsedTimer catchUp;
+            catchUp.start();
+            monitor.captureNow();
+            longestCatchUpMs = std::max(longestCatchUpMs, double(catchUp.nsecsElapsed()) / 1e6);
+            echo.waitForFinished();
+        }
+        spinUntil([&] { return held.elapsed() > 5000; }, 10000);
+        sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(holder);
+        const bool stored = spinUntil(
             [&] {
-                const QFileInfoList files = blobs.entryInfoList(QDir::Files);
-                return std::any_of(files.begin(), files.end(), [&](const QFileInfo& info) {
-                    return info.size() == size && !info.fileName().contains('.');
+                return std::all_of(hashes.begin(), hashes.end(), [&](const QString& hash) {
+                    return committed(folder.filePath("db"), hash);
                 });
             },
-            60000);
-        const double storedMs = double(sinceCopy.nsecsElapsed()) / 1e6;
-        spin(300);
-        const QList<ClipboardItem> items = store->recentItems(1);
-        const bool stored = !items.isEmpty() && items[0].contentHash == hash;
-        std::printf("100 MB copy: longest main-thread gap %.1f ms (%s after %.0f ms)\n",
-                    meter.stopMs(), stored ? "stored" : "NOT stored", storedMs);
-        xclip.kill();
-        xclip.waitForFinished();
-        if (!stored)
-            return 1;
+            30000);
+        std::printf("database held 5 s: longest main-thread gap %.1f ms, longest catch-up capture "
+                    "%.1f ms, %s\n",
+                    meter.stopMs(), longestCatchUpMs,
+                    stored ? "all 5 copies stored" : "copies LOST");
     }
     return 0;
 }

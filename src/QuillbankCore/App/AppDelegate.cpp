@@ -33,7 +33,6 @@
 
 namespace {
 
-constexpr double pollInterval = 0.3;
 constexpr qint64 fallbackHistoryLimit = 500;
 // Stored with the preferences once the first start's message has been shown.
 const QString firstStartMessageShownKey = QStringLiteral("firstStartMessageShown");
@@ -81,7 +80,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     m_workspace = std::make_shared<X11Workspace>();
     auto pasteboard = std::make_shared<QtPasteboard>();
     m_monitor = new ClipboardMonitor(m_store, pasteboard, std::make_shared<XcbClipboardReader>(),
-                                     m_workspace, pollInterval, this);
+                                     m_workspace, this);
     std::weak_ptr<SettingsStore> weakSettings = m_settings;
     m_monitor->setHistoryLimitProvider([weakSettings] {
         const auto settings = weakSettings.lock();

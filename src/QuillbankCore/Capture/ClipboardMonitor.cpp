@@ -1,13 +1,14 @@
 #include "ClipboardMonitor.h"
 
+#include "ClipStoreQueue.h"
 #include "ClipboardReadWorker.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/Workspace.h"
-#include "Storage/HistoryStore.h"
 
 #include <QDateTime>
-#include <QTimer>
+#include <QPointer>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -16,45 +17,45 @@ qint64 defaultHistoryLimit() {
     return 500;
 }
 
-// How long the panel's catch-up capture waits for a read in progress: enough for an owner that
-// answers at once, too short for anyone to notice when it does not.
-constexpr std::chrono::milliseconds catchUpWait{40};
+// How long the panel's catch-up capture waits for a read and its store work together: enough for
+// an owner that answers at once and a database that nobody else holds, and well inside the frame
+// in which the panel is to appear.
+constexpr std::chrono::milliseconds catchUpWait{5};
 
 } // namespace
 
 ClipboardMonitor::ClipboardMonitor(std::shared_ptr<HistoryStore> store,
                                    std::shared_ptr<Pasteboard> pasteboard,
                                    std::shared_ptr<ClipboardReader> reader,
-                                   std::shared_ptr<Workspace> workspace, double pollInterval,
-                                   QObject* parent)
+                                   std::shared_ptr<Workspace> workspace, QObject* parent)
     : QObject(parent)
-    , m_store(std::move(store))
     , m_pasteboard(std::move(pasteboard))
     , m_workspace(std::move(workspace))
-    , m_pollInterval(pollInterval)
     , m_lastChangeCount(m_pasteboard->changeCount())
     , m_historyLimitProvider(defaultHistoryLimit)
+    , m_storeQueue(std::make_unique<ClipStoreQueue>(std::move(store)))
     , m_reads(std::make_unique<ClipboardReadWorker>(std::move(reader))) {
-    m_storeWorker.setMaxThreadCount(1);
-    m_storeWorker.setObjectName("Capture store work");
-    connect(m_reads.get(), &ClipboardReadWorker::snapshotsReady, this,
-            &ClipboardMonitor::recordSnapshots, Qt::QueuedConnection);
+    connect(m_reads.get(), &ClipboardReadWorker::clipsReady, this, &ClipboardMonitor::storeClips,
+            Qt::QueuedConnection);
 }
 
 ClipboardMonitor::~ClipboardMonitor() {
+    if (m_started)
+        m_pasteboard->setChangeHandler({});
     m_reads.reset();
-    m_storeWorker.waitForDone();
+    m_storeQueue.reset();
 }
 
 void ClipboardMonitor::start() {
-    if (m_timer)
+    if (m_started)
         return;
-    // The timer is a child: it stops when the monitor goes away.
-    m_timer = new QTimer(this);
-    m_timer->setTimerType(Qt::PreciseTimer);
-    m_timer->setInterval(qRound(m_pollInterval * 1000.0));
-    connect(m_timer, &QTimer::timeout, this, &ClipboardMonitor::poll);
-    m_timer->start();
+    m_started = true;
+    m_pasteboard->setChangeHandler([monitor = QPointer<ClipboardMonitor>(this)] {
+        if (monitor)
+            monitor->scheduleCheck();
+    });
+    // A change made between the construction and now is not lost.
+    scheduleCheck();
 }
 
 void ClipboardMonitor::setHistoryLimitProvider(std::function<qint64()> provider) {
@@ -63,6 +64,20 @@ void ClipboardMonitor::setHistoryLimitProvider(std::function<qint64()> provider)
 
 void ClipboardMonitor::markSelfWrite(qint64 changeCount) {
     m_selfWriteChangeCount = changeCount;
+}
+
+void ClipboardMonitor::scheduleCheck() {
+    // Rises that come together are looked at once: only the newest content can be read.
+    if (m_checkScheduled)
+        return;
+    m_checkScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_checkScheduled = false;
+            checkForChange();
+        },
+        Qt::QueuedConnection);
 }
 
 bool ClipboardMonitor::hasPendingChange() {
@@ -84,30 +99,21 @@ bool ClipboardMonitor::hasPendingChange() {
     return true;
 }
 
-void ClipboardMonitor::poll() {
-    if (hasPendingChange())
-        m_reads->requestRead();
+void ClipboardMonitor::checkForChange() {
+    if (!hasPendingChange())
+        return;
+    // The application in front when the change was found.
+    std::optional<QString> sourceApp;
+    if (const auto application = m_workspace->frontmostApplication())
+        sourceApp = application->bundleIdentifier;
+    m_reads->requestRead(std::move(sourceApp));
 }
 
-void ClipboardMonitor::recordSnapshots() {
-    const QList<PasteboardSnapshot> snapshots = m_reads->takeSnapshots();
-    for (const PasteboardSnapshot& snapshot : snapshots) {
-        // Read after the snapshot: the application in front when the change was found.
-        std::optional<QString> sourceApp;
-        if (const auto application = m_workspace->frontmostApplication())
-            sourceApp = application->bundleIdentifier;
-        std::optional<NewClip> clip = m_classifier.classify(snapshot, sourceApp);
-        if (!clip)
-            continue;
-        const qint64 limit = m_historyLimitProvider();
-        m_storeWorker.start([store = m_store, clip = std::move(*clip), limit]() {
-            // A failed capture is lost; the next change is recorded as usual.
-            try {
-                store->addAndEnforceLimit(clip, QDateTime::currentDateTimeUtc(), limit);
-            } catch (...) {
-            }
-        });
-    }
+void ClipboardMonitor::storeClips() {
+    QList<NewClip> clips = m_reads->takeClips();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (NewClip& clip : clips)
+        m_storeQueue->enqueue(std::move(clip), now, m_historyLimitProvider());
 }
 
 void ClipboardMonitor::trimHistory(qint64 limit) {
@@ -121,11 +127,14 @@ void ClipboardMonitor::trimHistory(qint64 limit) {
 }
 
 void ClipboardMonitor::captureNow() {
-    if (hasPendingChange())
-        m_reads->requestRead();
-    m_reads->waitUntilIdle(catchUpWait);
-    recordSnapshots();
-    // Whatever has been handed to the store, by this call or by earlier ticks, is in the
-    // history when the panel reads it.
-    m_storeWorker.waitForDone();
+    const auto deadline = std::chrono::steady_clock::now() + catchUpWait;
+    const auto left = [deadline] {
+        return std::max(std::chrono::milliseconds(0),
+                        std::chrono::ceil<std::chrono::milliseconds>(
+                            deadline - std::chrono::steady_clock::now()));
+    };
+    checkForChange();
+    m_reads->waitUntilIdle(left());
+    storeClips();
+    m_storeQueue->waitUntilIdle(left());
 }

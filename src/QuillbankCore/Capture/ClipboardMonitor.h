@@ -1,45 +1,44 @@
 #pragma once
 
-#include "PasteboardClassifier.h"
-
 #include <QObject>
-#include <QThreadPool>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+class ClipStoreQueue;
 class ClipboardReadWorker;
 class ClipboardReader;
 class HistoryStore;
 class Pasteboard;
-class QTimer;
 class Workspace;
 
-// Records every new clipboard content in the history. A timer on the main thread polls the
-// clipboard's change count. A new count that is not our own write has the content read on a
-// worker thread (an owner may answer slowly or never); the snapshot comes back to the main
-// thread, is classified there, and the clip is added (then the history trimmed) on a serial
-// worker of the monitor's own, so the history keeps the order of the copies. What is on the
-// clipboard when the monitor is built is never recorded, and neither is the one change that the
-// paste-back announces as its own through markSelfWrite(), nor any content that we own. All
-// members are used on the main thread only.
+// Records every new clipboard content in the history. The pasteboard tells of each rise of its
+// change count (the X server's notice of a new owner); a new count that is not our own write has
+// the content read, classified and hashed on a worker thread (an owner may answer slowly or
+// never, and a content may be hundreds of megabytes). The finished clip comes back to the main
+// thread, which only hands it on to the store's queue, so the history keeps the order of the
+// copies. Nothing runs while the clipboard stays as it is. What is on the clipboard when the
+// monitor is built is never recorded, and neither is the one change that the paste-back
+// announces as its own through markSelfWrite(), nor any content that we own. All members are
+// used on the main thread only.
 class ClipboardMonitor final : public QObject {
     Q_OBJECT
 
 public:
     ClipboardMonitor(std::shared_ptr<HistoryStore> store, std::shared_ptr<Pasteboard> pasteboard,
                      std::shared_ptr<ClipboardReader> reader, std::shared_ptr<Workspace> workspace,
-                     double pollInterval, QObject* parent = nullptr);
-    // Waits for the store work handed out so far.
+                     QObject* parent = nullptr);
+    // Stores the clip in hand; clips that wait for a database held by another process only
+    // while it answers.
     ~ClipboardMonitor() override;
 
-    // Starts polling; a second call does nothing. There is no stop.
+    // Starts following the pasteboard's changes; a second call does nothing. There is no stop.
     void start();
 
-    // Records a pending change at once, the store work included, before returning. A read that
-    // the clipboard's owner is slow to answer is waited for only briefly; it is then recorded
-    // when it comes, as a tick's would be.
+    // Looks at once for a change not seen yet and gives its read and the store work a few
+    // milliseconds to finish, so that a copy made just before is in the list that the panel is
+    // about to read. It never waits longer: what is not done by then is recorded when it is.
     void captureNow();
 
     // The history limit to trim to after each capture; gives 500 until replaced. An empty
@@ -55,23 +54,24 @@ public:
     void markSelfWrite(qint64 changeCount);
 
 private:
-    void poll();
+    // Runs from the event loop after the count rose: never inside a write of ours, which tells
+    // its count to markSelfWrite() only once it is done.
+    void scheduleCheck();
+    // Has a change that is not our own write read.
+    void checkForChange();
     // Whether the clipboard holds a change to be read: a new count that is not our own write.
     bool hasPendingChange();
-    // Classifies the snapshots that have come back and hands their clips to the store worker.
-    void recordSnapshots();
+    // Hands the clips that have come back to the store's queue.
+    void storeClips();
 
-    std::shared_ptr<HistoryStore> m_store;
-    PasteboardClassifier m_classifier;
     std::shared_ptr<Pasteboard> m_pasteboard;
     std::shared_ptr<Workspace> m_workspace;
-    double m_pollInterval;
-    QTimer* m_timer = nullptr;
+    bool m_started = false;
+    bool m_checkScheduled = false;
     qint64 m_lastChangeCount;
     std::function<qint64()> m_historyLimitProvider;
     std::optional<qint64> m_selfWriteChangeCount;
-    // One thread, first in first out: a later copy's add never overtakes an earlier one's.
-    QThreadPool m_storeWorker;
-    // Declared last, so destroyed first: no snapshot comes back once the rest is gone.
+    std::unique_ptr<ClipStoreQueue> m_storeQueue;
+    // Declared last, so destroyed first: no clip comes back once the rest is gone.
     std::unique_ptr<ClipboardReadWorker> m_reads;
 };

@@ -5,6 +5,25 @@
 
 #include <QThread>
 
+#include <cstdio>
+
+namespace {
+
+// One line each, so that a copy that goes missing has a cause to be found by.
+void reportOverLimit(ClipboardReader::Outcome outcome, const ClipboardReader::Limits& limits) {
+    if (outcome == ClipboardReader::Outcome::tooLarge)
+        std::fprintf(stderr,
+                     "quillbank: a copy was not recorded: its owner sent more than %lld MiB\n",
+                     static_cast<long long>(limits.maxBytes >> 20));
+    else if (outcome == ClipboardReader::Outcome::tooSlow)
+        std::fprintf(stderr,
+                     "quillbank: a copy was not recorded: its owner was still sending it after "
+                     "%lld s\n",
+                     static_cast<long long>(limits.maxDuration.count() / 1000));
+}
+
+} // namespace
+
 ClipboardReadWorker::ClipboardReadWorker(std::shared_ptr<ClipboardReader> reader, QObject* parent)
     : QObject(parent)
     , m_reader(std::move(reader))
@@ -23,49 +42,58 @@ ClipboardReadWorker::~ClipboardReadWorker() {
     m_thread->wait();
 }
 
-void ClipboardReadWorker::requestRead() {
+void ClipboardReadWorker::requestRead(std::optional<QString> sourceApp) {
     {
         const std::lock_guard lock(m_mutex);
-        m_requested = true;
+        m_request = std::move(sourceApp);
     }
     m_requestedOrStopping.notify_all();
 }
 
 bool ClipboardReadWorker::waitUntilIdle(std::chrono::milliseconds timeout) {
     std::unique_lock lock(m_mutex);
-    return m_idle.wait_for(lock, timeout, [this] { return !m_requested && !m_reading; });
+    return m_idle.wait_for(lock, timeout, [this] { return !m_request && !m_reading; });
 }
 
-QList<PasteboardSnapshot> ClipboardReadWorker::takeSnapshots() {
+QList<NewClip> ClipboardReadWorker::takeClips() {
     const std::lock_guard lock(m_mutex);
-    return std::exchange(m_snapshots, {});
+    return std::exchange(m_clips, {});
+}
+
+std::optional<NewClip> ClipboardReadWorker::readClip(const std::optional<QString>& sourceApp) {
+    PasteboardSnapshot snapshot;
+    const ClipboardReader::Outcome outcome =
+        m_reader->read([&snapshot](PasteboardContents& contents) {
+            snapshot = PasteboardClassifier::snapshot(contents);
+        });
+    if (outcome != ClipboardReader::Outcome::read) {
+        reportOverLimit(outcome, m_reader->limits());
+        return std::nullopt;
+    }
+    return PasteboardClassifier().classify(snapshot, sourceApp);
 }
 
 void ClipboardReadWorker::run() {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_requestedOrStopping.wait(lock, [this] { return m_requested || m_stopping; });
+        m_requestedOrStopping.wait(lock, [this] { return m_request || m_stopping; });
         if (m_stopping)
             return;
-        m_requested = false;
+        const std::optional<QString> sourceApp = *std::exchange(m_request, std::nullopt);
         m_reading = true;
         lock.unlock();
 
-        PasteboardSnapshot snapshot;
-        const ClipboardReader::Outcome outcome =
-            m_reader->read([&snapshot](PasteboardContents& contents) {
-                snapshot = PasteboardClassifier::snapshot(contents);
-            });
+        std::optional<NewClip> clip = readClip(sourceApp);
 
         lock.lock();
         m_reading = false;
-        const bool taken = outcome == ClipboardReader::Outcome::read;
-        if (taken)
-            m_snapshots.append(std::move(snapshot));
+        const bool made = clip.has_value();
+        if (made)
+            m_clips.append(*std::move(clip));
         m_idle.notify_all();
-        if (taken) {
+        if (made) {
             lock.unlock();
-            emit snapshotsReady();
+            emit clipsReady();
             lock.lock();
         }
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PasteboardSnapshot.h"
+#include "Storage/NewClip.h"
 
 #include <QList>
 #include <QObject>
@@ -9,13 +9,16 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class ClipboardReader;
 class QThread;
 
-// Takes clipboard snapshots on a thread of its own, one at a time and in the order asked, so that
-// an owner that answers slowly or never holds up nothing but this thread. The snapshots are kept
-// for the main thread, which snapshotsReady() tells (it is emitted on the worker thread).
+// Reads the clipboard and turns what it reads into a clip, on a thread of its own: an owner that
+// answers slowly or never holds up nothing but this thread, and the classification and the hash
+// of a content of hundreds of megabytes take the main thread no time. One read at a time, in the
+// order asked; the clips are kept for the main thread, which clipsReady() tells (it is emitted on
+// the worker thread).
 class ClipboardReadWorker final : public QObject {
     Q_OBJECT
 
@@ -25,28 +28,31 @@ public:
     // Ends a read in progress and waits for the thread.
     ~ClipboardReadWorker() override;
 
-    // Asks for a snapshot of what is on the clipboard when the read begins. Requests that wait
-    // for the worker together are one: they would read the same content.
-    void requestRead();
+    // Asks for a clip of what is on the clipboard when the read begins, copied in `sourceApp`.
+    // Requests that wait for the worker together are one, the newest: they would read the same
+    // content.
+    void requestRead(std::optional<QString> sourceApp);
     // Waits up to `timeout` for every requested read to end; whether they all did.
     bool waitUntilIdle(std::chrono::milliseconds timeout);
-    // The snapshots taken since the last call, oldest first. Content that was our own, that did
-    // not come in time or that changed while it was read gives none.
-    QList<PasteboardSnapshot> takeSnapshots();
+    // The clips made since the last call, oldest first. Content that was our own, that did not
+    // come in time, that changed while it was read or that has nothing worth keeping gives none.
+    QList<NewClip> takeClips();
 
 signals:
-    void snapshotsReady();
+    void clipsReady();
 
 private:
     void run();
+    // Reads and classifies one content; none when there is nothing to keep.
+    std::optional<NewClip> readClip(const std::optional<QString>& sourceApp);
 
     std::shared_ptr<ClipboardReader> m_reader;
     std::mutex m_mutex;
     std::condition_variable m_requestedOrStopping;
     std::condition_variable m_idle;
-    bool m_requested = false;
+    std::optional<std::optional<QString>> m_request;
     bool m_reading = false;
     bool m_stopping = false;
-    QList<PasteboardSnapshot> m_snapshots;
+    QList<NewClip> m_clips;
     std::unique_ptr<QThread> m_thread;
 };

@@ -9,6 +9,9 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <memory>
+
 namespace {
 
 bool isNonEmpty(const std::optional<QByteArray>& bytes) {
@@ -17,13 +20,19 @@ bool isNonEmpty(const std::optional<QByteArray>& bytes) {
 
 bool isMarkedSecret(PasteboardContents& contents) {
     const std::optional<QByteArray> hint = contents.data(PasteboardType::passwordManagerHint);
-    return hint && hint->trimmed() == "secret";
+    if (!hint)
+        return false;
+    // Password managers write it in any case, some with the C string's NUL at its end.
+    QByteArrayView value = QByteArrayView(*hint).trimmed();
+    while (value.endsWith('\0'))
+        value = value.chopped(1).trimmed();
+    return value.compare("secret", Qt::CaseInsensitive) == 0;
 }
 
 NewClip textClip(ClipboardItemType type, const QString& text,
                  const std::optional<QString>& sourceApp) {
     return NewClip{type, text, std::nullopt, sourceApp,
-                   PasteboardClassifier::sha256Hex(text.toUtf8())};
+                   PasteboardClassifier::sha256HexOfText(text)};
 }
 
 NewClip bytesClip(ClipboardItemType type, std::optional<QString> text, const QByteArray& bytes,
@@ -84,4 +93,33 @@ QString PasteboardClassifier::sha256Hex(QByteArrayView bytes) {
     else // only when OpenSSL cannot allocate its context
         hex = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
     return QString::fromLatin1(hex);
+}
+
+QString PasteboardClassifier::sha256HexOfText(QStringView text) {
+    // A small text costs nothing to convert whole.
+    constexpr qsizetype piece = 1 << 16;
+    if (text.size() <= piece)
+        return sha256Hex(text.toUtf8());
+    // A large one is converted a piece at a time: its UTF-8 form whole would be one more copy
+    // of a content that may be hundreds of megabytes.
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
+                                                                          &EVP_MD_CTX_free);
+    if (!context || !EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr))
+        return sha256Hex(text.toUtf8());
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype length = std::min(piece, text.size() - start);
+        // A surrogate pair is one character: cut before it, not through it.
+        if (start + length < text.size() && text[start + length - 1].isHighSurrogate() &&
+            text[start + length].isLowSurrogate())
+            --length;
+        const QByteArray utf8 = text.sliced(start, length).toUtf8();
+        EVP_DigestUpdate(context.get(), utf8.constData(), size_t(utf8.size()));
+        start += length;
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!EVP_DigestFinal_ex(context.get(), digest, &length))
+        return sha256Hex(text.toUtf8());
+    return QString::fromLatin1(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(digest), int(length)).toHex());
 }

@@ -4,6 +4,7 @@
 #include "Storage/NewClip.h"
 
 #include <QByteArrayView>
+#include <QStringView>
 
 #include <optional>
 
@@ -24,4 +25,6 @@ public:
 
     // 64 lowercase hexadecimal characters.
     static QString sha256Hex(QByteArrayView bytes);
+    // sha256Hex() of the text's UTF-8 form, without ever holding that form whole.
+    static QString sha256HexOfText(QStringView text);
 };

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QtGlobal>
+
+#include <chrono>
 #include <functional>
 
 class PasteboardContents;
@@ -16,6 +19,17 @@ public:
         // Nothing usable: the clipboard has no owner, the owner did not answer in time, or the
         // content changed while it was being read. Whatever was handed over is to be dropped.
         unavailable,
+        // The owner kept sending past the bytes or the time that one content may take; the read
+        // was ended there and whatever was handed over is to be dropped.
+        tooLarge,
+        tooSlow,
+    };
+
+    // What one content may cost at most, far above any real copy: an owner that never ends its
+    // transfer would otherwise fill the memory.
+    struct Limits {
+        qint64 maxBytes = qint64(1) << 30;
+        std::chrono::milliseconds maxDuration{60000};
     };
 
     virtual ~ClipboardReader() = default;
@@ -23,10 +37,12 @@ public:
     // Hands the content now on the clipboard to `read`, which runs on the calling thread before
     // this returns. Each request to the owner waits a bounded time; once one goes unanswered,
     // the remaining reads give nothing at once, so that a whole content costs at most one such
-    // wait. Called from one thread at a time.
+    // wait. The whole read stays within limits(). Called from one thread at a time.
     virtual Outcome read(const std::function<void(PasteboardContents&)>& read) = 0;
 
     // Ends a read in progress at once and makes every later one unavailable. For the shutdown: an
     // owner that keeps sending pieces would keep a read going for as long as it likes. Any thread.
     virtual void cancel() = 0;
+
+    virtual Limits limits() const { return {}; }
 };

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 // The system clipboard as the main thread sees it: our own writes and the change count. Reading
 // another program's content goes through a ClipboardReader instead, off the main thread.
 //
@@ -20,6 +22,10 @@ public:
     virtual ~Pasteboard() = default;
 
     virtual qint64 changeCount() const = 0;
+    // Called right after every rise of the change count, inside a write of ours too; replaces the
+    // handler given before, and an empty one stops the calls. The count rises on the X server's
+    // notice of a new owner, so nobody has to poll it.
+    virtual void setChangeHandler(std::function<void()> handler) = 0;
 
     // Makes the clipboard ours and empty.
     virtual void clearContents() = 0;

@@ -41,6 +41,7 @@ public:
         return QTest::qWaitFor([&] { return m_output.split('\n').contains(line); }, timeoutMs);
     }
     void write(const QByteArray& bytes) { m_process.write(bytes); }
+    bool hasEnded() const { return m_process.state() == QProcess::NotRunning; }
     void kill() {
         m_process.kill();
         m_process.waitForFinished();
@@ -55,7 +56,7 @@ class CaptureE2E : public testing::Test {
 protected:
     CaptureE2E() {
         monitor = std::make_unique<ClipboardMonitor>(
-            temp.store, pasteboard, std::make_shared<XcbClipboardReader>(), workspace, 0.3);
+            temp.store, pasteboard, std::make_shared<XcbClipboardReader>(), workspace);
         monitor->start();
         service = std::make_unique<PasteService>(temp.store, monitor.get(), pasteboard, workspace,
                                                  std::make_shared<XTestPasteKeystrokeSender>(),

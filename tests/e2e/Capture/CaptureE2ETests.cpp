@@ -108,11 +108,12 @@ TEST_F(CaptureE2E, OwnWriteRaisesTheCountOnceAndReachesOtherClients) {
     EXPECT_EQ(readAsOtherClient("UTF8_STRING"), QByteArray("ours"));
 
     // Told of the write, the monitor records nothing, whatever notices of earlier owners
-    // arrive after it.
+    // arrive after it. The next copy's notice comes after all of them.
     monitor->markSelfWrite(pasteboard->changeCount());
-    QTest::qWait(1000);
     monitor->captureNow();
-    EXPECT_EQ(temp.store->recentItems(), QList<ClipboardItem>());
+    copy("UTF8_STRING", "copied after our write");
+    ASSERT_TRUE(waitForEntry(PasteboardClassifier::sha256Hex("copied after our write")));
+    EXPECT_EQ(temp.store->recentItems().size(), 1);
 }
 
 TEST_F(CaptureE2E, PasteReachesTheApplicationThatWasInFrontAndIsNotRecordedAgain) {

@@ -1,6 +1,7 @@
 // Clipboard owners that make the capture's life hard: one that answers late or never, one with a
 // large content, and our own paste-backs racing other clients' copies.
 #include "CaptureE2EFixture.h"
+#include "Platform/PasteboardContents.h"
 #include "Platform/PasteboardType.h"
 #include "Storage/FilePathCoding.h"
 
@@ -50,6 +51,32 @@ TEST_F(CaptureE2E, OwnerThatNeverStopsSendingDoesNotHoldUpTheExit) {
     monitor.reset();
 }
 
+TEST_F(CaptureE2E, ReadOfAnOwnerThatNeverEndsItsTransferStopsAtItsBounds) {
+    // Pieces of 60,000 bytes, about 3 MB a second.
+    Client owner(CAPTURE_E2E_OWNER, {"--endless", QString(60000, 'p')});
+    ASSERT_TRUE(owner.waitForLine("OWNED"));
+    struct Case {
+        const char* name;
+        ClipboardReader::Limits limits;
+        ClipboardReader::Outcome outcome;
+    };
+    const std::vector<Case> cases = {
+        {"bytes", {.maxBytes = 1 << 20}, ClipboardReader::Outcome::tooLarge},
+        {"time",
+         {.maxDuration = std::chrono::milliseconds(1500)},
+         ClipboardReader::Outcome::tooSlow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XcbClipboardReader reader(c.limits);
+        std::optional<QString> text = QString("not read");
+        EXPECT_EQ(reader.read([&](PasteboardContents& contents) { text = contents.string(); }),
+                  c.outcome);
+        // What had come is dropped, not handed on.
+        EXPECT_EQ(text, std::nullopt);
+    }
+}
+
 TEST_F(CaptureE2E, LargeCopyArrivesWhole) {
     // Far above what one property holds: the owner hands it over in pieces.
     QByteArray image(24 << 20, Qt::Uninitialized);
@@ -78,9 +105,17 @@ TEST_F(CaptureE2E, OwnWritesAreNeverRecordedAgainWhileOthersCopy) {
         case 0: // another copy, seen, then ours at once
             copy("UTF8_STRING", text);
             break;
-        case 1: // another copy racing ours
-            startCopy("UTF8_STRING", text);
-            break;
+        case 1: { // another copy racing ours
+            Client& racing = startCopy("UTF8_STRING", text);
+            service->writeToPasteboard(entries[size_t(round) % entries.size()]);
+            // Whichever came first, the race is over once the other copy has lost the
+            // clipboard to ours (xclip then ends) or taken it after ours.
+            const qint64 afterOurs = pasteboard->changeCount();
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return racing.hasEnded() || pasteboard->changeCount() > afterOurs; },
+                timeoutMs));
+            continue;
+        }
         case 2: { // the other owner goes away just before our write
             const qint64 before = pasteboard->changeCount();
             Client& other = startCopy("UTF8_STRING", text);
@@ -91,19 +126,19 @@ TEST_F(CaptureE2E, OwnWritesAreNeverRecordedAgainWhileOthersCopy) {
         }
         }
         service->writeToPasteboard(entries[size_t(round) % entries.size()]);
-        QTest::qWait(round % 4 == 0 ? 400 : 20);
+        // Now and then the main thread turns before the next copy, now and then it does not.
+        if (round % 4 == 0)
+            QCoreApplication::processEvents();
     }
-    // Late notices have arrived and every change has been looked at.
-    QTest::qWait(1500);
-    monitor->captureNow();
+    // Its notice comes after every earlier one, and its read after every earlier read.
+    copy("UTF8_STRING", "copied at the end");
+    ASSERT_TRUE(waitForEntry(hashOf("copied at the end")));
 
     for (const ClipboardItem& entry : entries) {
         const auto now = entryWithHash(entry.contentHash);
         ASSERT_TRUE(now);
         EXPECT_EQ(now->createdAt, entry.createdAt) << entry.textContent->toStdString();
     }
-    copy("UTF8_STRING", "copied at the end");
-    EXPECT_TRUE(waitForEntry(hashOf("copied at the end")));
 }
 
 TEST_F(CaptureE2E, FileEntryPastesAsFilesAndAsPaths) {

@@ -26,15 +26,21 @@ public:
 
     // Another application puts `content` on the clipboard.
     void change(Content content) {
-        const std::lock_guard lock(m_mutex);
-        m_content = std::move(content);
-        m_ours = false;
-        ++m_changeCount;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_content = std::move(content);
+            m_ours = false;
+            ++m_changeCount;
+        }
+        notify();
     }
     // A notice of an earlier change that arrives late: the count rises, the content stays.
     void lateNotice() {
-        const std::lock_guard lock(m_mutex);
-        ++m_changeCount;
+        {
+            const std::lock_guard lock(m_mutex);
+            ++m_changeCount;
+        }
+        notify();
     }
     Content content() const {
         const std::lock_guard lock(m_mutex);
@@ -60,6 +66,10 @@ public:
         const std::lock_guard lock(m_mutex);
         return m_changeCount;
     }
+    // Called as the X server's notice would be: on the main thread, also inside our own write.
+    void setChangeHandler(std::function<void()> handler) override {
+        m_changeHandler = std::move(handler);
+    }
     QList<QUrl> fileURLs() override {
         const std::lock_guard lock(m_mutex);
         m_reads << "fileURLs";
@@ -78,11 +88,14 @@ public:
         return m_content.data.value(type);
     }
     void clearContents() override {
-        const std::lock_guard lock(m_mutex);
-        writes << "clear";
-        m_content = {};
-        m_ours = true;
-        ++m_changeCount;
+        {
+            const std::lock_guard lock(m_mutex);
+            writes << "clear";
+            m_content = {};
+            m_ours = true;
+            ++m_changeCount;
+        }
+        notify();
     }
     void setString(const QString& text) override {
         const std::lock_guard lock(m_mutex);
@@ -111,6 +124,12 @@ public:
     }
 
 private:
+    void notify() {
+        if (m_changeHandler)
+            m_changeHandler();
+    }
+
+    std::function<void()> m_changeHandler;
     mutable std::mutex m_mutex;
     Content m_content;
     std::optional<Content> m_primary;
@@ -155,6 +174,12 @@ public:
         return m_heldReadCancelled;
     }
 
+    // The next read ends as `outcome` without reading, as an owner past the limits makes it.
+    void failNextRead(Outcome outcome) {
+        const std::lock_guard lock(m_mutex);
+        m_nextFailure = outcome;
+    }
+
     void cancel() override {
         {
             const std::lock_guard lock(m_mutex);
@@ -168,6 +193,8 @@ public:
         ++m_readsBegun;
         if (m_cancelled)
             return Outcome::unavailable;
+        if (const std::optional<Outcome> failure = std::exchange(m_nextFailure, std::nullopt))
+            return *failure;
         if (m_gateClosed) {
             m_holding = true;
             // Bounded, as the real reader's wait is: a failed test does not hang.
@@ -195,6 +222,7 @@ private:
     bool m_cancelled = false;
     bool m_heldReadCancelled = false;
     int m_readsBegun = 0;
+    std::optional<Outcome> m_nextFailure;
 };
 
 class FakeWorkspace final : public Workspace {

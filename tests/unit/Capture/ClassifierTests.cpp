@@ -30,6 +30,19 @@ TEST(Classifier, Sha256HexIsTheLowercaseDigestOfTheBytes) {
               "6e340b9cffb37a989ca544e6bb780a2c78901d3fb33738768511a30617afa01d");
 }
 
+TEST(Classifier, TextHashIsTheDigestOfItsUtf8FormAtEverySize) {
+    // Large texts are hashed a piece at a time: a surrogate pair across the end of a piece, and
+    // a lone surrogate, must come out as in the text's whole UTF-8 form.
+    const QString pair = QString::fromUtf8("\U0001F600");
+    const QString piece = QString(65535, 'a') + pair + QString::fromUtf8("ção");
+    const std::vector<QString> texts = {
+        "", "abc", piece, piece.repeated(5), piece + QChar(0xD800), QChar(0xDC00) + piece};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.size());
+        EXPECT_EQ(PasteboardClassifier::sha256HexOfText(text), hashOf(text.toUtf8()));
+    }
+}
+
 struct PrecedenceCase {
     const char* name;
     PasteboardSnapshot snapshot;
@@ -223,11 +236,26 @@ TEST(Snapshot, ContentMarkedSecretIsNotRead) {
     EXPECT_EQ(PasteboardClassifier().classify(snapshot, std::nullopt), std::nullopt);
 }
 
-TEST(Snapshot, OtherHintsDoNotHideContent) {
-    FakePasteboard pasteboard;
-    pasteboard.change(
-        {.string = "visible", .data = {{PasteboardType::passwordManagerHint, "accepted"}}});
-    const PasteboardSnapshot snapshot = PasteboardClassifier::snapshot(pasteboard);
-    EXPECT_FALSE(snapshot.isSecret);
-    EXPECT_EQ(snapshot.string, QString("visible"));
+TEST(Snapshot, SecretHintIsReadAsPasswordManagersWriteIt) {
+    const std::vector<std::pair<QByteArray, bool>> hints = {
+        {"secret", true},
+        {"SECRET", true},
+        {"Secret", true},
+        {QByteArray("secret\0", 7), true},
+        {QByteArray("secret\0\0", 8), true},
+        {QByteArray(" secret \n\0", 10), true},
+        {"accepted", false},
+        {"secrets", false},
+        {"not secret", false},
+        {"", false},
+    };
+    for (const auto& [hint, secret] : hints) {
+        SCOPED_TRACE(hint.toPercentEncoding().toStdString());
+        FakePasteboard pasteboard;
+        pasteboard.change(
+            {.string = "hunter2", .data = {{PasteboardType::passwordManagerHint, hint}}});
+        const PasteboardSnapshot snapshot = PasteboardClassifier::snapshot(pasteboard);
+        EXPECT_EQ(snapshot.isSecret, secret);
+        EXPECT_EQ(snapshot.string, secret ? std::nullopt : std::optional<QString>("hunter2"));
+    }
 }

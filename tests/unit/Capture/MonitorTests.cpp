@@ -1,15 +1,16 @@
 #include "Capture/ClipboardMonitor.h"
 #include "CaptureFakes.h"
+#include "HeldDatabase.h"
 #include "Platform/PasteboardType.h"
+#include "Storage/DatabaseManager.h"
 #include "TempHistoryStore.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSemaphore>
 #include <QTest>
-#include <QThread>
 #include <QThreadPool>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,13 @@ namespace {
 
 class MonitorTest : public testing::Test {
 protected:
-    std::unique_ptr<ClipboardMonitor> makeMonitor(double pollInterval = 0.3) {
-        return std::make_unique<ClipboardMonitor>(temp.store, pasteboard, reader, workspace,
-                                                  pollInterval);
+    std::unique_ptr<ClipboardMonitor> makeMonitor() {
+        return std::make_unique<ClipboardMonitor>(temp.store, pasteboard, reader, workspace);
+    }
+    std::unique_ptr<ClipboardMonitor> startedMonitor() {
+        auto monitor = makeMonitor();
+        monitor->start();
+        return monitor;
     }
 
     // The texts of the stored entries, newest first.
@@ -31,10 +36,24 @@ protected:
     }
 
     bool waitForStored(const QStringList& texts) {
-        return QTest::qWaitFor([&] { return storedTexts() == texts; }, 5000);
+        return QTest::qWaitFor([&] { return storedTexts() == texts; }, 10000);
     }
 
     void copyText(const QString& text) { pasteboard->change({.string = text}); }
+
+    // Copies and returns once the monitor has begun to read the copy, so that the next copy
+    // cannot be read in its place.
+    void copyAndWaitForItsRead(FakePasteboard::Content content) {
+        const int before = reader->readsBegun();
+        pasteboard->change(std::move(content));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reader->readsBegun() > before; }, 10000));
+    }
+
+    // Entries are ordered by their time, kept to the millisecond.
+    static void waitForTheNextMillisecond() {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QDateTime::currentMSecsSinceEpoch() > now; }));
+    }
 
     TempHistoryStore temp;
     std::shared_ptr<FakePasteboard> pasteboard = std::make_shared<FakePasteboard>();
@@ -46,66 +65,87 @@ protected:
 
 TEST_F(MonitorTest, ContentPresentAtLaunchIsNotRecorded) {
     copyText("there before launch");
-    const auto monitor = makeMonitor();
-
+    const auto monitor = startedMonitor();
     monitor->captureNow();
-    EXPECT_EQ(storedTexts(), QStringList());
 
     copyText("copied after launch");
-    monitor->captureNow();
-    EXPECT_EQ(storedTexts(), QStringList{"copied after launch"});
+    EXPECT_TRUE(waitForStored({"copied after launch"}));
+    EXPECT_EQ(reader->readsBegun(), 1);
 }
 
-TEST_F(MonitorTest, CaptureNowRecordsBeforeReturningAndConsumesTheChange) {
+TEST_F(MonitorTest, EachNoticeIsReadAtOnceWithTheApplicationInFrontThen) {
+    const auto monitor = startedMonitor();
+    workspace->frontmost = RunningApplication{9, "Browser"};
+    copyText("first");
+    ASSERT_TRUE(waitForStored({"first"}));
+    EXPECT_EQ(temp.store->recentItems()[0].sourceApp, QString("Browser"));
+
+    workspace->frontmost.reset();
+    waitForTheNextMillisecond();
+    copyText("second");
+    ASSERT_TRUE(waitForStored({"second", "first"}));
+    EXPECT_EQ(temp.store->recentItems()[0].sourceApp, std::nullopt);
+}
+
+TEST_F(MonitorTest, CopiesMadeWhileAReadIsUnderWayGiveTheNewestOnly) {
+    const auto monitor = startedMonitor();
+    reader->closeGate();
+    copyText("first");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reader->isHolding(); }, 10000));
+    copyText("second");
+    copyText("third");
+
+    // The held read finds the newest content; the requests of the two later copies are one.
+    reader->openGate(true);
+    EXPECT_TRUE(waitForStored({"third"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reader->readsBegun() == 2; }, 10000));
+}
+
+TEST_F(MonitorTest, CaptureNowReadsAChangeNotSeenYetAndConsumesIt) {
+    // Not started: the change is found by the catch-up capture alone.
     const auto monitor = makeMonitor();
     workspace->frontmost = RunningApplication{7, "Editor"};
     copyText("hello");
 
     monitor->captureNow();
-    const QList<ClipboardItem> items = temp.store->recentItems();
-    ASSERT_EQ(items.size(), 1);
-    EXPECT_EQ(items[0].sourceApp, QString("Editor"));
+    ASSERT_TRUE(waitForStored({"hello"}));
+    EXPECT_EQ(temp.store->recentItems()[0].sourceApp, QString("Editor"));
 
-    pasteboard->clearReads();
     monitor->captureNow();
-    // Without a change, nothing but the change count is read.
-    EXPECT_EQ(pasteboard->reads(), QStringList());
-    EXPECT_EQ(temp.store->recentItems(), items);
+    EXPECT_EQ(reader->readsBegun(), 1);
 }
 
 TEST_F(MonitorTest, ChangeWithoutUsableContentIsNotLookedAtAgain) {
     const auto monitor = makeMonitor();
     pasteboard->change({.data = {{"image/gif", "GIF89a"}}});
-
     monitor->captureNow();
-    EXPECT_FALSE(pasteboard->reads().isEmpty());
-    pasteboard->clearReads();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reader->readsBegun() == 1; }, 10000));
     monitor->captureNow();
 
-    EXPECT_EQ(pasteboard->reads(), QStringList());
-    EXPECT_EQ(storedTexts(), QStringList());
+    copyText("next");
+    monitor->captureNow();
+    ASSERT_TRUE(waitForStored({"next"}));
+    EXPECT_EQ(reader->readsBegun(), 2);
 }
 
 TEST_F(MonitorTest, ContentMarkedSecretIsNeverStored) {
-    const auto monitor = makeMonitor();
-    pasteboard->change(
+    const auto monitor = startedMonitor();
+    copyAndWaitForItsRead(
         {.string = "hunter2", .data = {{PasteboardType::passwordManagerHint, "secret"}}});
 
-    monitor->captureNow();
-
-    EXPECT_EQ(storedTexts(), QStringList());
-    EXPECT_FALSE(pasteboard->reads().contains("string"));
+    copyText("after the password");
+    EXPECT_TRUE(waitForStored({"after the password"}));
 }
 
 TEST_F(MonitorTest, CopyingTheSameContentAgainMovesItsEntryUp) {
-    const auto monitor = makeMonitor();
-    for (const char* text : {"a", "b", "a"}) {
-        // Copy times are kept to the millisecond.
-        QThread::msleep(3);
+    const auto monitor = startedMonitor();
+    const std::vector<std::pair<QString, QStringList>> steps = {
+        {"a", {"a"}}, {"b", {"b", "a"}}, {"a", {"a", "b"}}};
+    for (const auto& [text, stored] : steps) {
+        waitForTheNextMillisecond();
         copyText(text);
-        monitor->captureNow();
+        ASSERT_TRUE(waitForStored(stored)) << text.toStdString();
     }
-    EXPECT_EQ(storedTexts(), QStringList({"a", "b"}));
 }
 
 TEST_F(MonitorTest, OwnWriteMarkerSkipsExactlyTheChangeItNames) {
@@ -129,10 +169,12 @@ TEST_F(MonitorTest, OwnWriteMarkerSkipsExactlyTheChangeItNames) {
         SCOPED_TRACE(c.name);
         TempHistoryStore store;
         const auto board = std::make_shared<FakePasteboard>();
-        ClipboardMonitor monitor(store.store, board, std::make_shared<FakeClipboardReader>(board),
-                                 workspace, 0.3);
+        const auto boardReader = std::make_shared<FakeClipboardReader>(board);
+        // Not started: each capture below looks at the changes made before it, together.
+        ClipboardMonitor monitor(store.store, board, boardReader, workspace);
         monitor.markSelfWrite(board->changeCount() + c.markerAhead);
         int copy = 0;
+        int reads = 0;
         for (const Step& step : c.steps) {
             QString last;
             for (int i = 0; i < step.changes; ++i) {
@@ -140,63 +182,66 @@ TEST_F(MonitorTest, OwnWriteMarkerSkipsExactlyTheChangeItNames) {
                 board->change({.string = last});
             }
             monitor.captureNow();
-            const QList<ClipboardItem> items = store.store->recentItems();
-            const bool recorded = std::any_of(items.begin(), items.end(), [&](const auto& item) {
-                return item.textContent == last;
-            });
-            EXPECT_EQ(recorded, step.recorded) << copy;
+            if (step.recorded) {
+                ++reads;
+                EXPECT_TRUE(QTest::qWaitFor(
+                    [&] {
+                        const QList<ClipboardItem> items = store.store->recentItems();
+                        return !items.isEmpty() && items[0].textContent == last;
+                    },
+                    10000))
+                    << copy;
+            }
         }
+        // A skipped change is not even read; every read ends before the next begins.
+        EXPECT_EQ(boardReader->readsBegun(), reads);
     }
 }
 
-TEST_F(MonitorTest, TimerRecordsTheContentPresentAtTheTick) {
-    const auto monitor = makeMonitor(0.01);
-    monitor->start();
-    workspace->frontmost = RunningApplication{9, "Browser"};
+TEST_F(MonitorTest, OwnWriteIsSkippedAlthoughItsNoticeComesBeforeTheMarker) {
+    const auto monitor = startedMonitor();
+    // As the paste-back writes: the count rises inside the write, the marker follows it.
+    pasteboard->clearContents();
+    pasteboard->setString("pasted back");
+    monitor->markSelfWrite(pasteboard->changeCount());
 
-    // Two copies between two ticks: only the second is there to be seen.
-    copyText("first");
-    copyText("second");
-    ASSERT_TRUE(waitForStored({"second"}));
-    EXPECT_EQ(temp.store->recentItems()[0].sourceApp, QString("Browser"));
-
-    workspace->frontmost.reset();
-    copyText("third");
-    ASSERT_TRUE(waitForStored({"third", "second"}));
-    EXPECT_EQ(temp.store->recentItems()[0].sourceApp, std::nullopt);
+    copyText("copied elsewhere");
+    ASSERT_TRUE(waitForStored({"copied elsewhere"}));
+    EXPECT_EQ(reader->readsBegun(), 1);
 }
 
 TEST_F(MonitorTest, EachCaptureTrimsToTheLimitReadForIt) {
-    const auto monitor = makeMonitor(0.01);
+    const auto monitor = startedMonitor();
     EXPECT_EQ(monitor->historyLimitProvider()(), 500);
     qint64 limit = 2;
     monitor->setHistoryLimitProvider([&limit] { return limit; });
-    monitor->start();
 
-    for (const char* text : {"a", "b", "c"}) {
+    const std::vector<std::pair<QString, QStringList>> steps = {
+        {"a", {"a"}}, {"b", {"b", "a"}}, {"c", {"c", "b"}}};
+    for (const auto& [text, stored] : steps) {
+        waitForTheNextMillisecond();
         copyText(text);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return storedTexts().value(0) == text; }, 5000));
+        ASSERT_TRUE(waitForStored(stored)) << text.toStdString();
     }
-    EXPECT_EQ(storedTexts(), QStringList({"c", "b"}));
 
     limit = 1;
     copyText("d");
-    monitor->captureNow();
-    EXPECT_EQ(storedTexts(), QStringList{"d"});
+    EXPECT_TRUE(waitForStored({"d"}));
 
     monitor->setHistoryLimitProvider(nullptr);
     EXPECT_EQ(monitor->historyLimitProvider()(), 500);
 }
 
-TEST_F(MonitorTest, StartingTwiceMakesOneTimer) {
-    const auto monitor = makeMonitor();
+TEST_F(MonitorTest, StartingTwiceReadsEachChangeOnce) {
+    const auto monitor = startedMonitor();
     monitor->start();
-    monitor->start();
-    EXPECT_EQ(monitor->findChildren<QTimer*>().size(), 1);
+    copyText("once");
+    ASSERT_TRUE(waitForStored({"once"}));
+    EXPECT_EQ(reader->readsBegun(), 1);
 }
 
 TEST_F(MonitorTest, FailedCaptureIsDroppedAndTheNextOneRecorded) {
-    const auto monitor = makeMonitor(0.01);
+    const auto monitor = startedMonitor();
     // A file where the blob folder should be: every blob write fails.
     const QString blobs = temp.folder.filePath("blobs");
     ASSERT_TRUE(QDir(blobs).removeRecursively());
@@ -204,16 +249,10 @@ TEST_F(MonitorTest, FailedCaptureIsDroppedAndTheNextOneRecorded) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    pasteboard->change({.data = {{PasteboardType::pdf, "%PDF-1.4"}}});
-    monitor->captureNow();
-    EXPECT_EQ(storedTexts(), QStringList());
-
-    monitor->start();
-    pasteboard->clearReads();
-    pasteboard->change({.data = {{PasteboardType::png, "\x89PNG"}}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pasteboard->reads().isEmpty(); }, 5000));
+    copyAndWaitForItsRead({.data = {{PasteboardType::pdf, "%PDF-1.4"}}});
+    copyAndWaitForItsRead({.data = {{PasteboardType::png, "\x89PNG"}}});
     copyText("still recorded");
-    ASSERT_TRUE(waitForStored({"still recorded"}));
+    EXPECT_TRUE(waitForStored({"still recorded"}));
 }
 
 TEST_F(MonitorTest, CatchUpCaptureDoesNotWaitForAnOwnerThatDoesNotAnswer) {
@@ -222,14 +261,13 @@ TEST_F(MonitorTest, CatchUpCaptureDoesNotWaitForAnOwnerThatDoesNotAnswer) {
     copyText("never answered");
 
     monitor->captureNow();
-    EXPECT_TRUE(reader->isHolding());
-    EXPECT_EQ(storedTexts(), QStringList());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reader->isHolding(); }, 10000));
 
     // The owner's wait runs out: that change is lost, the next one is recorded as usual.
     reader->openGate(false);
     copyText("next");
     monitor->captureNow();
-    EXPECT_EQ(storedTexts(), QStringList{"next"});
+    EXPECT_TRUE(waitForStored({"next"}));
 }
 
 TEST_F(MonitorTest, ContentReadAfterTheCatchUpGaveUpIsRecordedWhenItComes) {
@@ -237,7 +275,7 @@ TEST_F(MonitorTest, ContentReadAfterTheCatchUpGaveUpIsRecordedWhenItComes) {
     reader->closeGate();
     copyText("answered late");
     monitor->captureNow();
-    ASSERT_TRUE(reader->isHolding());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reader->isHolding(); }, 10000));
 
     reader->openGate(true);
     EXPECT_TRUE(waitForStored({"answered late"}));
@@ -248,7 +286,7 @@ TEST_F(MonitorTest, GoingAwayEndsAReadThatItsOwnerKeepsGoing) {
     reader->closeGate();
     copyText("still being sent");
     monitor->captureNow();
-    ASSERT_TRUE(reader->isHolding());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reader->isHolding(); }, 10000));
 
     // The program quits: it does not wait on the owner.
     monitor.reset();
@@ -264,12 +302,52 @@ TEST_F(MonitorTest, OurOwnContentIsNotRecordedWhateverTheCountDoes) {
     pasteboard->lateNotice();
 
     monitor->captureNow();
-    EXPECT_EQ(storedTexts(), QStringList());
-    EXPECT_EQ(pasteboard->reads(), QStringList());
-
     copyText("copied elsewhere");
     monitor->captureNow();
-    EXPECT_EQ(storedTexts(), QStringList{"copied elsewhere"});
+    EXPECT_TRUE(waitForStored({"copied elsewhere"}));
+    // Only the other application's content was read.
+    EXPECT_EQ(pasteboard->reads().count("string"), 1);
+}
+
+TEST_F(MonitorTest, ReadEndedByItsLimitsRecordsNothingAndSaysWhy) {
+    const auto monitor = startedMonitor();
+    const std::vector<std::pair<ClipboardReader::Outcome, std::string>> cases = {
+        {ClipboardReader::Outcome::tooLarge,
+         "quillbank: a copy was not recorded: its owner sent more than 1024 MiB\n"},
+        {ClipboardReader::Outcome::tooSlow,
+         "quillbank: a copy was not recorded: its owner was still sending it after 60 s\n"},
+    };
+    QStringList stored;
+    for (const auto& [outcome, line] : cases) {
+        testing::internal::CaptureStderr();
+        reader->failNextRead(outcome);
+        copyAndWaitForItsRead({.string = "endless"});
+        waitForTheNextMillisecond();
+        stored.prepend(QString("after %1").arg(stored.size()));
+        copyText(stored.first());
+        ASSERT_TRUE(waitForStored(stored));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+    }
+}
+
+TEST_F(MonitorTest, CopiesMadeWhileTheDatabaseIsHeldAreStoredInOrderOnceItAnswers) {
+    const auto monitor = startedMonitor();
+    QStringList copied;
+    {
+        HeldDatabase held(temp.folder.filePath("quillbank.sqlite"));
+        ASSERT_TRUE(held.isHeld());
+        for (int i = 0; i < 4; ++i) {
+            waitForTheNextMillisecond();
+            copied.prepend(QString("copy %1").arg(i));
+            copyAndWaitForItsRead({.string = copied.first()});
+        }
+        // The panel opens meanwhile: it neither waits for the store nor loses what waits.
+        monitor->captureNow();
+        // The hold outlasts the store's own wait for the database: the copies must wait for
+        // it in the monitor. This is the length of the scenario, not a wait for the program.
+        QTest::qWait(DatabaseManager::busyTimeoutMilliseconds * 3 / 2);
+    }
+    EXPECT_TRUE(waitForStored(copied));
 }
 
 TEST_F(MonitorTest, HistoryKeepsTheCopyOrderWhileTheSharedPoolIsBusy) {
@@ -278,18 +356,14 @@ TEST_F(MonitorTest, HistoryKeepsTheCopyOrderWhileTheSharedPoolIsBusy) {
     QSemaphore busy;
     for (int i = 0; i < pool->maxThreadCount(); ++i)
         pool->start([&busy] { busy.acquire(); });
-    const auto monitor = makeMonitor(0.01);
-    monitor->start();
+    const auto monitor = startedMonitor();
 
     QStringList copied;
     for (int i = 0; i < 12; ++i) {
-        const int readsBefore = reader->readsBegun();
+        waitForTheNextMillisecond();
         copied.prepend(QString("copy %1").arg(i));
-        copyText(copied.first());
-        // Each copy is seen before the next is made.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return reader->readsBegun() > readsBefore; }, 5000));
+        copyAndWaitForItsRead({.string = copied.first()});
     }
-    monitor->captureNow();
     EXPECT_TRUE(waitForStored(copied));
 
     busy.release(pool->maxThreadCount());

@@ -23,7 +23,7 @@ protected:
     PasteServiceTest() {
         monitor =
             new ClipboardMonitor(temp.store, pasteboard,
-                                 std::make_shared<FakeClipboardReader>(pasteboard), workspace, 0.3);
+                                 std::make_shared<FakeClipboardReader>(pasteboard), workspace);
         service = std::make_unique<PasteService>(temp.store, monitor, pasteboard, workspace,
                                                  keystrokes, trust);
     }
@@ -118,7 +118,8 @@ TEST_F(PasteServiceTest, OwnWriteIsNotRecordedButTheNextCopyIs) {
 
     pasteboard->change({.string = "copied elsewhere"});
     monitor->captureNow();
-    EXPECT_EQ(temp.store->recentItems().size(), 2);
+    // The catch-up capture waits only briefly for the store.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return temp.store->recentItems().size() == 2; }, 10000));
 }
 
 TEST_F(PasteServiceTest, PasteActivatesThePreviousApplicationThenSendsTheKeystroke) {

@@ -16,9 +16,16 @@ QClipboard* clipboard() {
 QtPasteboard::QtPasteboard(QObject* parent)
     : QObject(parent) {
     connect(clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
-        if (mode == QClipboard::Clipboard)
-            ++m_changeCount;
+        if (mode != QClipboard::Clipboard)
+            return;
+        ++m_changeCount;
+        if (m_changeHandler)
+            m_changeHandler();
     });
+}
+
+void QtPasteboard::setChangeHandler(std::function<void()> handler) {
+    m_changeHandler = std::move(handler);
 }
 
 qint64 QtPasteboard::changeCount() const {

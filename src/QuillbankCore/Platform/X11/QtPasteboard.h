@@ -8,11 +8,12 @@
 
 // The clipboard through QClipboard's Clipboard mode (the CLIPBOARD selection, not PRIMARY).
 //
-// The change count is raised by QClipboard::changed(Clipboard), which Qt emits once for another
-// client's change and once, synchronously, for each QMimeData that we hand to the clipboard.
-// clearContents() hands over one new, empty QMimeData; the writes after it fill that same object
-// while the clipboard still holds it, so a clear and its writes raise the count once. Other
-// clients ask for the content only when our event loop runs, after the writes are done.
+// The change count is raised by QClipboard::changed(Clipboard), which Qt emits on the X server's
+// XFixes notice of another client's change and once, synchronously, for each QMimeData that we
+// hand to the clipboard. clearContents() hands over one new, empty QMimeData; the writes after it
+// fill that same object while the clipboard still holds it, so a clear and its writes raise the
+// count once. Other clients ask for the content only when our event loop runs, after the writes are
+// done.
 class QtPasteboard final : public QObject, public Pasteboard {
     Q_OBJECT
 
@@ -21,6 +22,7 @@ public:
     explicit QtPasteboard(QObject* parent = nullptr);
 
     qint64 changeCount() const override;
+    void setChangeHandler(std::function<void()> handler) override;
     void clearContents() override;
     void setString(const QString& text) override;
     void setData(const QByteArray& bytes, const QString& type) override;
@@ -32,5 +34,6 @@ private:
     QMimeData* writableContents();
 
     qint64 m_changeCount = 0;
+    std::function<void()> m_changeHandler;
     QPointer<QMimeData> m_written;
 };

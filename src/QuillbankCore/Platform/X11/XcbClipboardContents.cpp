@@ -22,6 +22,16 @@ QList<QByteArray> targetsFor(const QString& type) {
 
 } // namespace
 
+bool XcbClipboardContents::isFailure(XcbSelectionRequester::Conversion::Status status) {
+    using Status = XcbSelectionRequester::Conversion::Status;
+    return status != Status::converted && status != Status::refused;
+}
+
+void XcbClipboardContents::fail(XcbSelectionRequester::Conversion::Status status) {
+    m_failed = true;
+    m_failure = status;
+}
+
 XcbClipboardContents::XcbClipboardContents(XcbSelectionRequester& requester,
                                            std::chrono::milliseconds timeout)
     : m_requester(requester)
@@ -33,8 +43,8 @@ const QHash<QByteArray, xcb_atom_t>& XcbClipboardContents::offeredTargets() {
     m_offered.emplace();
     const XcbSelectionRequester::Conversion conversion =
         m_requester.convert(m_requester.atom("TARGETS"), m_timeout);
-    if (conversion.status == XcbSelectionRequester::Conversion::Status::unanswered) {
-        m_failed = true;
+    if (isFailure(conversion.status)) {
+        fail(conversion.status);
         return *m_offered;
     }
     if (conversion.status != XcbSelectionRequester::Conversion::Status::converted ||
@@ -66,7 +76,9 @@ XcbClipboardContents::fetch(const QList<QByteArray>& targets) {
         case XcbSelectionRequester::Conversion::Status::refused:
             continue;
         case XcbSelectionRequester::Conversion::Status::unanswered:
-            m_failed = true;
+        case XcbSelectionRequester::Conversion::Status::tooLarge:
+        case XcbSelectionRequester::Conversion::Status::tooSlow:
+            fail(conversion.status);
             return std::nullopt;
         }
     }

@@ -20,6 +20,8 @@ public:
 
     // Whether a request went unanswered: what was read is not the whole content.
     bool failed() const { return m_failed; }
+    // How the first failed request ended.
+    XcbSelectionRequester::Conversion::Status failure() const { return m_failure; }
 
 private:
     struct Representation {
@@ -29,9 +31,13 @@ private:
     // The first of the targets that the owner offers and converts; none when it converts none.
     std::optional<Representation> fetch(const QList<QByteArray>& targets);
     const QHash<QByteArray, xcb_atom_t>& offeredTargets();
+    static bool isFailure(XcbSelectionRequester::Conversion::Status status);
+    void fail(XcbSelectionRequester::Conversion::Status status);
 
     XcbSelectionRequester& m_requester;
     std::chrono::milliseconds m_timeout;
     std::optional<QHash<QByteArray, xcb_atom_t>> m_offered;
     bool m_failed = false;
+    XcbSelectionRequester::Conversion::Status m_failure =
+        XcbSelectionRequester::Conversion::Status::unanswered;
 };

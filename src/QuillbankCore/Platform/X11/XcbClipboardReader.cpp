@@ -5,8 +5,9 @@
 
 #include <QGuiApplication>
 
-XcbClipboardReader::XcbClipboardReader()
-    : m_requester(XcbSelectionRequester::connect()) {
+XcbClipboardReader::XcbClipboardReader(Limits limits)
+    : m_limits(limits)
+    , m_requester(XcbSelectionRequester::connect()) {
     // Our own writes go through Qt, so the clipboard is ours when a window of Qt's connection
     // owns it: every window that a client creates carries that client's resource ID base.
     const auto* x11 =
@@ -35,10 +36,22 @@ XcbClipboardReader::read(const std::function<void(PasteboardContents&)>& read) {
     // taken for another program's.
     if (isOurs(owner))
         return Outcome::ownContent;
+    m_requester->setBudget(m_limits.maxBytes,
+                           std::chrono::steady_clock::now() + m_limits.maxDuration);
     XcbClipboardContents contents(*m_requester, answerTimeout);
     read(contents);
+    if (contents.failed()) {
+        switch (contents.failure()) {
+        case XcbSelectionRequester::Conversion::Status::tooLarge:
+            return Outcome::tooLarge;
+        case XcbSelectionRequester::Conversion::Status::tooSlow:
+            return Outcome::tooSlow;
+        default:
+            return Outcome::unavailable;
+        }
+    }
     // Pieces of two owners' contents are not one content.
-    if (contents.failed() || m_requester->currentOwner() != owner)
+    if (m_requester->currentOwner() != owner)
         return Outcome::unavailable;
     return Outcome::read;
 }

@@ -6,6 +6,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -83,6 +84,28 @@ XcbSelectionRequester::~XcbSelectionRequester() {
         ::close(m_wakeUp);
 }
 
+void XcbSelectionRequester::setBudget(qint64 maxBytes, Clock::time_point deadline) {
+    m_bytesLeft = maxBytes;
+    m_budgetDeadline = deadline;
+}
+
+bool XcbSelectionRequester::spend(qint64 bytes) {
+    if (bytes > m_bytesLeft) {
+        m_overBudget = Conversion::Status::tooLarge;
+        return false;
+    }
+    m_bytesLeft -= bytes;
+    return true;
+}
+
+XcbSelectionRequester::Conversion::Status XcbSelectionRequester::failureStatus() const {
+    if (m_overBudget)
+        return *m_overBudget;
+    if (!m_interrupted && Clock::now() >= m_budgetDeadline)
+        return Conversion::Status::tooSlow;
+    return Conversion::Status::unanswered;
+}
+
 void XcbSelectionRequester::interrupt() {
     m_interrupted = true;
     if (m_wakeUp >= 0)
@@ -138,6 +161,7 @@ xcb_window_t XcbSelectionRequester::currentOwner() {
 }
 
 XcbSelectionRequester::Event XcbSelectionRequester::nextEvent(Clock::time_point deadline) {
+    deadline = std::min(deadline, m_budgetDeadline);
     for (;;) {
         if (m_interrupted)
             return nullptr;
@@ -184,6 +208,8 @@ std::optional<XcbSelectionRequester::Property> XcbSelectionRequester::readProper
         property.type = reply->type;
         property.format = reply->format ? reply->format : 8;
         const int length = xcb_get_property_value_length(reply.get());
+        if (!spend(length))
+            return std::nullopt;
         property.bytes.append(static_cast<const char*>(xcb_get_property_value(reply.get())),
                               length);
         if (reply->bytes_after == 0)
@@ -195,6 +221,7 @@ std::optional<XcbSelectionRequester::Property> XcbSelectionRequester::readProper
 XcbSelectionRequester::Conversion
 XcbSelectionRequester::convert(xcb_atom_t target, std::chrono::milliseconds timeout) {
     Conversion conversion;
+    m_overBudget.reset();
     deleteProperty();
     xcb_convert_selection(m_connection, m_window, m_clipboard, target, m_property,
                           XCB_CURRENT_TIME);
@@ -204,7 +231,7 @@ XcbSelectionRequester::convert(xcb_atom_t target, std::chrono::milliseconds time
     for (;;) {
         const Event event = nextEvent(deadline);
         if (!event || isOwnerChange(*event)) {
-            conversion.status = Conversion::Status::unanswered;
+            conversion.status = event ? Conversion::Status::unanswered : failureStatus();
             return conversion;
         }
         if (eventType(*event) != XCB_SELECTION_NOTIFY)
@@ -220,7 +247,7 @@ XcbSelectionRequester::convert(xcb_atom_t target, std::chrono::milliseconds time
 
     std::optional<Property> property = readProperty();
     if (!property) {
-        conversion.status = Conversion::Status::unanswered;
+        conversion.status = failureStatus();
         return conversion;
     }
     if (property->type == m_incr)
@@ -245,8 +272,11 @@ XcbSelectionRequester::receiveIncrementally(std::chrono::milliseconds timeout) {
         const Clock::time_point deadline = Clock::now() + timeout;
         for (;;) {
             const Event event = nextEvent(deadline);
-            if (!event || isOwnerChange(*event))
+            if (!event || isOwnerChange(*event)) {
+                conversion.status = event ? Conversion::Status::unanswered : failureStatus();
+                conversion.bytes.clear();
                 return conversion;
+            }
             if (eventType(*event) != XCB_PROPERTY_NOTIFY)
                 continue;
             const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(*event);
@@ -255,8 +285,11 @@ XcbSelectionRequester::receiveIncrementally(std::chrono::milliseconds timeout) {
                 break;
         }
         std::optional<Property> piece = readProperty();
-        if (!piece)
+        if (!piece) {
+            conversion.status = failureStatus();
+            conversion.bytes.clear();
             return conversion;
+        }
         deleteProperty();
         // A piece of no bytes ends the transfer.
         if (piece->bytes.isEmpty()) {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -26,6 +27,9 @@ public:
             // The owner did not answer within the wait, the clipboard changed hands meanwhile,
             // or the connection broke.
             unanswered,
+            // The read's budget of bytes or of time ran out (see setBudget()).
+            tooLarge,
+            tooSlow,
         };
         Status status = Status::refused;
         QByteArray bytes{};
@@ -48,6 +52,10 @@ public:
     // Asks the owner for `target`; each wait for it lasts at most `timeout` and begins anew
     // whenever a piece of the content arrives.
     Conversion convert(xcb_atom_t target, std::chrono::milliseconds timeout);
+
+    // What the conversions from now on may take together: `maxBytes` of content and the time
+    // until `deadline`. A conversion that would pass either ends there, its bytes dropped.
+    void setBudget(qint64 maxBytes, std::chrono::steady_clock::time_point deadline);
 
     // Ends the wait of a conversion in progress at once, and every later wait before it begins:
     // they give unanswered. The one call that may come from any thread.
@@ -75,8 +83,13 @@ private:
     // interrupted.
     Event nextEvent(Clock::time_point deadline);
     bool isOwnerChange(const xcb_generic_event_t& event) const;
-    // The whole value of our transfer property, read in pieces; none after an X error.
+    // The whole value of our transfer property, read in pieces; none after an X error or once
+    // the budget's bytes ran out (m_overBudget says which).
     std::optional<Property> readProperty();
+    // Takes `bytes` from the budget; false, with m_overBudget set, when there were not as many.
+    bool spend(qint64 bytes);
+    // The status of a conversion that ended without an answer: the budget's, when it ran out.
+    Conversion::Status failureStatus() const;
     void deleteProperty();
     Conversion receiveIncrementally(std::chrono::milliseconds timeout);
 
@@ -85,6 +98,10 @@ private:
     // and the wait then sees the interruption only at its deadline.
     int m_wakeUp = -1;
     std::atomic<bool> m_interrupted = false;
+    qint64 m_bytesLeft = std::numeric_limits<qint64>::max();
+    Clock::time_point m_budgetDeadline = Clock::time_point::max();
+    // Why the last conversion gave up, when it was the budget.
+    std::optional<Conversion::Status> m_overBudget;
     xcb_window_t m_window = XCB_NONE;
     xcb_atom_t m_clipboard = XCB_ATOM_NONE;
     xcb_atom_t m_property = XCB_ATOM_NONE;

@@ -1,0 +1,138 @@
+#include "ClipStoreQueue.h"
+
+#include "Storage/DatabaseError.h"
+#include "Storage/HistoryStore.h"
+
+#include <QThread>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+namespace {
+
+qint64 sizeOf(const NewClip& clip) {
+    qint64 bytes = clip.blobData ? clip.blobData->size() : 0;
+    if (clip.textContent)
+        bytes += clip.textContent->size() * qint64(sizeof(QChar));
+    return bytes;
+}
+
+bool isBusy(const DatabaseError& error) {
+    return error.resultCode() == SQLITE_BUSY || error.resultCode() == SQLITE_LOCKED;
+}
+
+} // namespace
+
+ClipStoreQueue::ClipStoreQueue(std::shared_ptr<HistoryStore> store)
+    : ClipStoreQueue(std::move(store), Bounds{}) {}
+
+ClipStoreQueue::ClipStoreQueue(std::shared_ptr<HistoryStore> store, Bounds bounds)
+    : m_store(std::move(store))
+    , m_bounds(bounds)
+    , m_thread(QThread::create([this] { run(); })) {
+    m_thread->setObjectName("Capture store work");
+    m_thread->start();
+}
+
+ClipStoreQueue::~ClipStoreQueue() {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    m_thread->wait();
+    reportDropped();
+}
+
+void ClipStoreQueue::enqueue(NewClip clip, const QDateTime& copiedAt, qint64 limit) {
+    {
+        const std::lock_guard lock(m_mutex);
+        const qint64 bytes = sizeOf(clip);
+        m_waiting.push_back(Job{std::move(clip), copiedAt, limit, bytes});
+        m_waitingBytes += bytes;
+        dropPastBounds();
+    }
+    m_wake.notify_all();
+}
+
+bool ClipStoreQueue::waitUntilIdle(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(m_mutex);
+    return m_idle.wait_for(lock, timeout, [this] { return m_waiting.empty() && !m_storing; });
+}
+
+void ClipStoreQueue::dropPastBounds() {
+    // The clip in the store's hands cannot be taken back.
+    const size_t oldestDroppable = m_storing ? 1 : 0;
+    while (
+        m_waiting.size() > oldestDroppable + 1 &&
+        (qsizetype(m_waiting.size()) > m_bounds.maxClips || m_waitingBytes > m_bounds.maxBytes)) {
+        const auto oldest = m_waiting.begin() + qsizetype(oldestDroppable);
+        m_waitingBytes -= oldest->bytes;
+        m_waiting.erase(oldest);
+        ++m_dropped;
+    }
+}
+
+void ClipStoreQueue::reportDropped() {
+    qint64 dropped = 0;
+    {
+        const std::lock_guard lock(m_mutex);
+        dropped = std::exchange(m_dropped, 0);
+    }
+    if (dropped == 0)
+        return;
+    std::fprintf(stderr,
+                 "quillbank: %lld copies were not recorded: another program held the history "
+                 "database, and only the last %lld copies (at most %lld MiB) wait for it\n",
+                 static_cast<long long>(dropped), static_cast<long long>(m_bounds.maxClips),
+                 static_cast<long long>(m_bounds.maxBytes >> 20));
+}
+
+ClipStoreQueue::Result ClipStoreQueue::store(const Job& job) {
+    try {
+        m_store->addAndEnforceLimit(job.clip, job.copiedAt, job.limit);
+        return Result::stored;
+    } catch (const DatabaseError& error) {
+        return isBusy(error) ? Result::busy : Result::failed;
+    } catch (...) {
+        return Result::failed;
+    }
+}
+
+void ClipStoreQueue::run() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return !m_waiting.empty() || m_stopping; });
+        if (m_waiting.empty())
+            return;
+        // Taken out only once stored: while it waits for the database it counts as waiting.
+        const Job job = m_waiting.front();
+        m_storing = true;
+        lock.unlock();
+        const Result result = store(job);
+        lock.lock();
+        m_storing = false;
+        if (result == Result::busy) {
+            // At the shutdown, nobody waits for the database any longer.
+            if (m_stopping) {
+                m_dropped += qint64(m_waiting.size());
+                m_waiting.clear();
+                m_idle.notify_all();
+                return;
+            }
+            m_wake.wait_for(lock, m_bounds.retryDelay, [this] { return m_stopping; });
+            continue;
+        }
+        m_waitingBytes -= m_waiting.front().bytes;
+        m_waiting.pop_front();
+        const bool report = result == Result::stored && m_dropped > 0;
+        if (m_waiting.empty())
+            m_idle.notify_all();
+        if (report) {
+            lock.unlock();
+            reportDropped();
+            lock.lock();
+        }
+    }
+}

@@ -1,0 +1,68 @@
+#include "Capture/ClipStoreQueue.h"
+#include "Capture/PasteboardClassifier.h"
+#include "HeldDatabase.h"
+#include "TempHistoryStore.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+NewClip textClip(const QString& text) {
+    return NewClip{ClipboardItemType::text, text, std::nullopt, std::nullopt,
+                   PasteboardClassifier::sha256Hex(text.toUtf8())};
+}
+
+} // namespace
+
+TEST(ClipStoreQueue, WhileTheDatabaseIsHeldOnlyTheNewestCopiesWaitAndTheDropIsTold) {
+    // Five copies of the same size; either bound keeps two of them.
+    const qint64 clipBytes = QString("copy 1").size() * qint64(sizeof(QChar));
+    const std::vector<std::pair<const char*, ClipStoreQueue::Bounds>> cases = {
+        {"by count", {.maxClips = 2}},
+        {"by size", {.maxBytes = 2 * clipBytes}},
+    };
+    for (const auto& [name, bounds] : cases) {
+        SCOPED_TRACE(name);
+        TempHistoryStore temp;
+        testing::internal::CaptureStderr();
+        {
+            ClipStoreQueue queue(temp.store, bounds);
+            {
+                HeldDatabase held(temp.folder.filePath("quillbank.sqlite"));
+                ASSERT_TRUE(held.isHeld());
+                const QDateTime start = QDateTime::currentDateTimeUtc();
+                for (int i = 1; i <= 5; ++i)
+                    queue.enqueue(textClip(QString("copy %1").arg(i)), start.addMSecs(i), 500);
+            }
+            EXPECT_TRUE(queue.waitUntilIdle(std::chrono::seconds(10)));
+        }
+        const QString told = QString::fromStdString(testing::internal::GetCapturedStderr());
+
+        const QList<ClipboardItem> items = temp.store->recentItems();
+        ASSERT_EQ(items.size(), 2);
+        EXPECT_EQ(items[0].textContent, QString("copy 5"));
+        // The oldest may have been in the store's hands already; the ones between it and the
+        // newest were dropped.
+        EXPECT_TRUE(items[1].textContent == QString("copy 4") ||
+                    items[1].textContent == QString("copy 1"));
+        EXPECT_EQ(told.count('\n'), 1) << told.toStdString();
+        EXPECT_TRUE(told.startsWith("quillbank: 3 copies were not recorded")) << told.toStdString();
+    }
+}
+
+TEST(ClipStoreQueue, GivesUpOnAHeldDatabaseAtTheShutdownAndSaysWhatWasLost) {
+    TempHistoryStore temp;
+    HeldDatabase held(temp.folder.filePath("quillbank.sqlite"));
+    ASSERT_TRUE(held.isHeld());
+    testing::internal::CaptureStderr();
+    {
+        ClipStoreQueue queue(temp.store);
+        for (int i = 1; i <= 3; ++i)
+            queue.enqueue(textClip(QString("copy %1").arg(i)), QDateTime::currentDateTimeUtc(),
+                          500);
+    }
+    const QString told = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_TRUE(told.startsWith("quillbank: 3 copies were not recorded")) << told.toStdString();
+}
