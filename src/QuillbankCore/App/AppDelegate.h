@@ -6,6 +6,7 @@
 #include <memory>
 
 class ClipboardMonitor;
+class HistoryEraser;
 class HistoryStore;
 class HotkeyManager;
 class PanelController;
@@ -29,6 +30,7 @@ public:
     void applicationDidFinishLaunching();
 
 private:
+    void wirePanelUpkeep();
     // Tells the user that the entry waits on the clipboard because keys cannot be sent here.
     void showAccessibilityOnboarding();
 
@@ -41,4 +43,5 @@ private:
     std::shared_ptr<SettingsStore> m_settings;
     QPointer<SettingsWindowController> m_settingsWindowController;
     std::shared_ptr<Workspace> m_workspace;
+    QPointer<HistoryEraser> m_eraser;
 };
