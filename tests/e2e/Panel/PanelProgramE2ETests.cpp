@@ -75,22 +75,23 @@ TEST_F(PanelProgramE2E, ShiftDeleteRemovesTheHighlightedEntryWithItsFileAndThePa
     ASSERT_TRUE(waitForEntryCount(3));
     ASSERT_EQ(blobFiles().size(), 1);
 
+    BackgroundProcess& target = startTarget();
     ASSERT_TRUE(openPanel()) << describeWindows();
     key("shift+Delete");
     ASSERT_TRUE(waitForEntryCount(2)) << entryCount();
     EXPECT_TRUE(query("SELECT id FROM clipboardItem WHERE textContent LIKE '%password%'").isEmpty());
 
-    // The highlight stays in place, now on the image, the last row: it goes with its file.
+    // The last row, the image, goes with its file.
+    key("ctrl+End");
     key("shift+Delete");
     ASSERT_TRUE(waitForEntryCount(1)) << entryCount();
-    EXPECT_TRUE(QTest::qWaitFor([] { return blobFiles().isEmpty(); }, timeoutMs)) << blobFiles().join(' ').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([] { return blobFiles().isEmpty(); }, timeoutMs))
+        << blobFiles().join(' ').toStdString();
     EXPECT_EQ(query("SELECT textContent FROM clipboardItem"), QStringList{"keep this one"});
     EXPECT_TRUE(window(isPanel)) << describeWindows();
     screenshot("panel-after-removal");
 
-    // Return still pastes what is left.
-    BackgroundProcess& target = startTarget();
-    ASSERT_TRUE(openPanel());
+    // The highlight stayed in place, on what is left, and Return pastes it.
     key("Return");
     EXPECT_TRUE(target.waitForLine("TEXT:keep this one")) << target.output().toStdString();
 }
@@ -113,8 +114,13 @@ TEST_F(PanelProgramE2E, ThePanelKeepsItsSizeAcrossRestarts) {
         [&] { const auto shown = window(isPanel); return shown && shown->geometry.size() == QSize(600, 500); },
         timeoutMs)) << describeWindows();
     key("Escape");
-    ASSERT_TRUE(QTest::qWaitFor([] { return preferences().value("panelWidth").toInt() == 600; }, timeoutMs));
-    EXPECT_EQ(preferences().value("panelHeight").toInt(), 500);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+            return preferences().value("panelWidth").toInt() == 600 &&
+                   preferences().value("panelHeight").toInt() == 500;
+        },
+        timeoutMs))
+        << QJsonDocument(preferences()).toJson().toStdString();
 
     program().process().kill();
     program().process().waitForFinished();
