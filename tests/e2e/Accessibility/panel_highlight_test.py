@@ -16,7 +16,7 @@ class SelectionEvents:
 
     def __init__(self):
         self.names = []
-        a11y.pyatspi.Registry.registerEventListener(self._on_event, "object:state-changed:selected")
+        a11y.a11y_tree.pyatspi.Registry.registerEventListener(self._on_event, "object:state-changed:selected")
 
     def _on_event(self, event):
         if event.detail1 == 1:
@@ -26,7 +26,7 @@ class SelectionEvents:
                 pass
 
     def close(self):
-        a11y.pyatspi.Registry.deregisterEventListener(self._on_event, "object:state-changed:selected")
+        a11y.a11y_tree.pyatspi.Registry.deregisterEventListener(self._on_event, "object:state-changed:selected")
 
 
 class PanelHighlightTest(QuillbankCase):
@@ -45,9 +45,8 @@ class PanelHighlightTest(QuillbankCase):
         listing = a11y.wait_for_node(panel, role="list", name=table["panel.list.name"])
 
         def selected_rows():
-            selection = listing.querySelection()
-            return [selection.getSelectedChild(i).name
-                    for i in range(selection.nSelectedChildren)]
+            return [row.name for row in a11y.find_all(listing, role="list item")
+                    if a11y.has_state(row, "selected")]
 
         def spoken(title):
             return f"{title}, {table['type.text']}, "
