@@ -278,6 +278,7 @@ int main(int argc, char** argv) {
     if (!keyToMap.empty()) {
         std::printf("%-42s %6.2f ms\n", "first opening: hot key -> MapNotify", keyToMap.front());
         std::printf("%-42s %6.2f ms\n", "first opening: hot key -> first frame", keyToFrame.front());
+        std::printf("%-42s %6.2f ms\n", "first opening: show() -> first frame", showToFrame.front());
     }
     report("show() -> mapped and first frame with rows", showToFrame);
     report("hot key -> MapNotify", keyToMap);

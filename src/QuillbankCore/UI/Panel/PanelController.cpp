@@ -4,6 +4,7 @@
 #include "HistoryListView.h"
 #include "PanelView.h"
 #include "PanelViewModel.h"
+#include "Storage/HistoryStore.h"
 #include "Platform/FloatingWindowHints.h"
 #include "Platform/KeyCodeTable.h"
 #include "Platform/Workspace.h"
@@ -17,7 +18,10 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QThreadPool>
 #include <QWindow>
+
+#include <exception>
 
 #include <algorithm>
 #include <utility>
@@ -43,6 +47,7 @@ constexpr quint32 commaKey = 43;
 PanelController::PanelController(std::shared_ptr<HistoryStore> store,
                                  std::shared_ptr<Workspace> workspace, QObject* parent)
     : QObject(parent)
+    , m_store(store)
     , m_viewModel(new PanelViewModel(store, loadLimit, this))
     , m_thumbnailProvider(new ThumbnailProvider(std::move(store), thumbnailMaxPixel, this))
     , m_workspace(std::move(workspace))
@@ -71,6 +76,18 @@ void PanelController::ensurePanel() {
 }
 
 void PanelController::prepare() {
+    if (!m_panel && m_store) {
+        // The first read of the history costs several times the later ones (the database's
+        // pages come from the disk, its cache is empty). Done now, on a worker, and thrown away,
+        // it leaves the first show the cost of the others.
+        QThreadPool::globalInstance()->start([store = m_store] {
+            try {
+                store->recentItems(loadLimit);
+            } catch (const std::exception&) {
+                // The show reads again and handles what goes wrong then.
+            }
+        });
+    }
     ensurePanel();
     if (m_nextView)
         return;

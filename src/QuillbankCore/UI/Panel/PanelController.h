@@ -108,6 +108,7 @@ private:
     void commit(const ClipboardItem& item);
     void panelResignedActive();
 
+    std::shared_ptr<HistoryStore> m_store;
     PanelViewModel* m_viewModel;
     ThumbnailProvider* m_thumbnailProvider;
     std::shared_ptr<Workspace> m_workspace;
