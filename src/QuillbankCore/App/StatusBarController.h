@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <functional>
 
@@ -25,6 +26,8 @@ public:
     void rebuildMenu();
     void setPanelEnabled(bool enabled);
     void setSettingsEnabled(bool enabled);
+    // A warning in the tray's message balloon.
+    void showWarning(const QString& message);
 
     std::function<void()> onOpenPanel;
     std::function<void()> onOpenSettings;

@@ -149,8 +149,6 @@ void PanelController::hide() {
         if (onPanelResized)
             onPanelResized(m_shownSize);
     }
-    // The next show's content, built once this hiding (and a paste that follows it) is done.
-    QTimer::singleShot(0, this, &PanelController::prepare);
 }
 
 void PanelController::panelResignedActive() {

@@ -50,7 +50,7 @@ public:
     void toggle();
 
     // Builds the window and the content of the next show ahead of it, so that the show itself
-    // only fills and maps them. Does nothing when they are ready.
+    // only fills and maps them. Does nothing when they are ready. Run once after the start-up.
     void prepare();
 
     // The size the panel is shown at; the user's resizing changes it.
