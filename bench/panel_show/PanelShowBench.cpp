@@ -5,7 +5,10 @@
 // list's first paint), all on one monotonic clock. Afterwards, the resident size with the panel
 // shown, and again once every image row has shown its thumbnail.
 //
-//   scripts/with-x.sh build/bench/panel_show/panel_show_bench [showings, default 30]
+//   scripts/with-x.sh build/bench/panel_show/panel_show_bench [showings, default 20]
+//
+// Every opening counts, the first one included: the controller is prepared as the program
+// prepares it after its start-up, and then only the hot key shows the panel.
 
 #include "ShowWatcher.h"
 
@@ -209,7 +212,7 @@ int main(int argc, char** argv) {
         fill(*openStore(arguments.value(2)));
         return 0;
     }
-    const int showings = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+    const int showings = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     if (!qtDisplay()) {
         std::fprintf(stderr, "panel_show_bench needs an X display (QT_QPA_PLATFORM=xcb)\n");
         return 2;
@@ -226,16 +229,10 @@ int main(int argc, char** argv) {
 
     PanelController controller(store, std::make_shared<X11Workspace>());
     FrameProbe probe;
-    std::optional<Clock::time_point> frame;
-    probe.onFrame = [&](Clock::time_point at) { frame = at; };
 
-    // The first show of the run builds the window.
-    const Clock::time_point coldStart = Clock::now();
-    controller.show();
-    probe.watch(controller);
-    runUntil([&] { return frame.has_value(); });
-    const double cold = frame ? milliseconds(*frame - coldStart) : -1;
-    controller.hide();
+    // As the program does once it has started: the window and the first content built ahead, with
+    // the event loop left to settle before the first press.
+    controller.prepare();
     pause(600);
 
     ShowWatcher watcher;
@@ -278,7 +275,11 @@ int main(int argc, char** argv) {
 
     std::printf("history: %d entries, %d of them images (1280 x 800 PNG)\n", entryCount,
                 entryCount / imageEvery);
-    std::printf("%-42s %6.2f ms\n", "first show() -> first frame with rows", cold);
+    if (!keyToMap.empty()) {
+        std::printf("%-42s %6.2f ms\n", "first opening: hot key -> MapNotify", keyToMap.front());
+        std::printf("%-42s %6.2f ms\n", "first opening: hot key -> first frame", keyToFrame.front());
+        std::printf("%-42s %6.2f ms\n", "first opening: show() -> first frame", showToFrame.front());
+    }
     report("show() -> mapped and first frame with rows", showToFrame);
     report("hot key -> MapNotify", keyToMap);
     report("hot key -> Expose", keyToExpose);

@@ -2,6 +2,8 @@
 
 #include "ProgramInfo/AppInfo.h"
 #include "Localization/LocalizationManager.h"
+#include "App/ClearHistoryPrompt.h"
+#include "App/HistoryEraser.h"
 #include "App/StatusBarController.h"
 #include "Capture/ClipboardMonitor.h"
 #include "Hotkey/HotkeyManager.h"
@@ -132,6 +134,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     m_statusBarController->onOpenSettings = [window = m_settingsWindowController] {
         if (window) window->show();
     };
+    wirePanelUpkeep();
     // The hot-key grab would swallow the very keys the recorder is waiting for.
     m_settingsWindowController->onRecordingChanged = [delegate = QPointer<AppDelegate>(this)](bool recording) {
         if (delegate) delegate->m_hotkeyManager->setSuspended(recording);
@@ -205,6 +208,39 @@ void AppDelegate::showFirstStartMessage(const QString& hotkeyName, int attempt) 
                                    .replace(QStringLiteral("%1"), hotkeyName);
     m_statusBarController->showMessage(localization.string(QStringLiteral("firstStart.title")), text);
     m_defaults->setBoolean(firstStartMessageShownKey, true);
+}
+
+// Removing entries, the panel's size across restarts, Ctrl+, in the panel, and the panel built
+// ahead of its first show.
+void AppDelegate::wirePanelUpkeep() {
+    m_eraser = new HistoryEraser(m_store, this);
+    const QPointer<PanelController> panel = m_panelController;
+    m_panelController->onRemove = [eraser = m_eraser, panel](const ClipboardItem& item) {
+        if (!eraser) return;
+        eraser->remove(item.id, [panel, id = item.id](std::optional<bool>) {
+            if (panel) panel->removalFinished(id);
+        });
+    };
+    m_statusBarController->onClearHistory = [eraser = m_eraser] {
+        if (!eraser) return;
+        eraser->count([eraser](std::optional<qint64> count) {
+            // Nothing to ask about an empty history, nor when the count could not be read.
+            if (!eraser || !count || *count == 0) return;
+            ClearHistoryPrompt::open(*count, [eraser] {
+                if (eraser) eraser->removeAll({});
+            });
+        });
+    };
+    m_panelController->onOpenSettings = [window = m_settingsWindowController] {
+        if (window) window->show();
+    };
+    if (const std::optional<QSize> size = m_settings->panelSize())
+        m_panelController->setPanelSize(*size);
+    m_panelController->onPanelResized = [settings = std::weak_ptr<SettingsStore>(m_settings)](const QSize& size) {
+        if (const auto store = settings.lock()) store->setPanelSize(size);
+    };
+    // Once the start-up is over, so that the first show costs no more than the others.
+    QTimer::singleShot(0, m_panelController.data(), &PanelController::prepare);
 }
 
 void AppDelegate::showAccessibilityOnboarding() {

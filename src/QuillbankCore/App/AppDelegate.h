@@ -8,6 +8,7 @@
 #include <memory>
 
 class ClipboardMonitor;
+class HistoryEraser;
 class HistoryStore;
 class HotkeyManager;
 class PanelController;
@@ -35,6 +36,7 @@ public:
     void perform(RemoteAction action);
 
 private:
+    void wirePanelUpkeep();
     // Tells the user that the entry waits on the clipboard because keys cannot be sent here.
     void showAccessibilityOnboarding();
     // Says on the terminal that the program runs and how to reach the history; on the very first
@@ -52,4 +54,5 @@ private:
     std::shared_ptr<SettingsStore> m_settings;
     QPointer<SettingsWindowController> m_settingsWindowController;
     std::shared_ptr<Workspace> m_workspace;
+    QPointer<HistoryEraser> m_eraser;
 };

@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -89,13 +90,34 @@ QMenu* StatusBarController::buildMenu() {
             if (onOpenSettings)
                 onOpenSettings();
         });
+    connect(addEntry(menu, "menu.clearHistory", m_panelEnabled), &QAction::triggered, this, [this] {
+        if (onClearHistory)
+            onClearHistory();
+    });
     menu->addSeparator();
     connect(addEntry(menu, "menu.buyMeACoffee", true), &QAction::triggered, this,
             [] { QDesktopServices::openUrl(AppInfo::supportURL()); });
     menu->addSeparator();
     connect(addEntry(menu, "menu.quit", true, QKeySequence(Qt::CTRL | Qt::Key_Q)),
             &QAction::triggered, this, [] { QCoreApplication::quit(); });
+    // An open popup holds the keyboard, and Qt matches no shortcut of a menu without a menu bar.
+    menu->installEventFilter(this);
     return menu;
+}
+
+bool StatusBarController::eventFilter(QObject* watched, QEvent* event) {
+    auto* menu = qobject_cast<QMenu*>(watched);
+    if (!menu || event->type() != QEvent::KeyPress)
+        return false;
+    const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+    for (QAction* action : menu->actions()) {
+        if (action->isEnabled() && !action->shortcut().isEmpty() && action->shortcut() == pressed) {
+            menu->close();
+            action->trigger();
+            return true;
+        }
+    }
+    return false;
 }
 
 // A menu that is open stays until it closes, so that the entry being chosen still works; the

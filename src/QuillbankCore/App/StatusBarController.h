@@ -10,9 +10,10 @@
 class QMenu;
 class QSystemTrayIcon;
 
-// The tray icon and its menu: open or close the panel, settings, the support page, quit. The
-// menu is never edited: every change of the language or of an enabled entry builds a whole new
-// menu and puts it in place of the old one.
+// The tray icon and its menu: open or close the panel, settings, clear the history, the support
+// page, quit. The menu is never edited: every change of the language or of an enabled entry builds
+// a whole new menu and puts it in place of the old one. The shortcuts the menu shows work while it
+// is open.
 class StatusBarController final : public QObject {
     Q_OBJECT
 
@@ -35,6 +36,10 @@ public:
 
     std::function<void()> onOpenPanel;
     std::function<void()> onOpenSettings;
+    std::function<void()> onClearHistory;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QMenu* buildMenu();

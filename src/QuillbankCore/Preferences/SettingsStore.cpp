@@ -16,6 +16,10 @@ const QString languageKey = QStringLiteral("language");
 const QString hotkeyKeyCodeKey = QStringLiteral("hotkeyKeyCode");
 const QString hotkeyModifiersKey = QStringLiteral("hotkeyModifiers");
 const QString hotkeyDisplayKey = QStringLiteral("hotkeyDisplay");
+const QString panelWidthKey = QStringLiteral("panelWidth");
+const QString panelHeightKey = QStringLiteral("panelHeight");
+// Larger than any screen; a stored size beyond it was not the user's.
+constexpr qint64 largestPanelSide = 16384;
 
 // Command glyph, shift glyph, V.
 const QString defaultHotkeyDisplay = QStringLiteral("\u2318\u21E7V");
@@ -39,6 +43,11 @@ SettingsStore::SettingsStore(std::shared_ptr<UserDefaults> defaults, QObject* pa
     m_hotkeyModifiers = storedUInt32(hotkeyModifiersKey).value_or(HotkeyCombo().carbonModifiers);
     const QString display = m_defaults->string(hotkeyDisplayKey);
     m_hotkeyDisplay = display.isNull() ? defaultHotkeyDisplay : display;
+    const std::optional<qint64> width = storedInteger(panelWidthKey);
+    const std::optional<qint64> height = storedInteger(panelHeightKey);
+    if (width && height && *width > 0 && *height > 0 && *width <= largestPanelSide &&
+        *height <= largestPanelSide)
+        m_panelSize = QSize(int(*width), int(*height));
 }
 
 // A number that converts to an integer without loss; texts and booleans do not count.
@@ -122,4 +131,10 @@ void SettingsStore::updateHotkey(quint32 keyCode, quint32 modifiers, const QStri
     if (onHotkeyChange)
         onHotkeyChange(HotkeyCombo{m_hotkeyKeyCode, m_hotkeyModifiers});
     emit objectDidChange();
+}
+
+void SettingsStore::setPanelSize(const QSize& size) {
+    m_panelSize = size;
+    m_defaults->setInteger(panelWidthKey, size.width());
+    m_defaults->setInteger(panelHeightKey, size.height());
 }

@@ -4,6 +4,7 @@
 #include "Localization/AppLanguage.h"
 
 #include <QObject>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -45,6 +46,12 @@ public:
     // the combination already held.
     void updateHotkey(quint32 keyCode, quint32 modifiers, const QString& display);
 
+    // The size the user last gave the history panel, none until then or when what is stored is
+    // not two whole numbers of a sane size. Nothing shows it, so its change is announced to no
+    // one; it is only written.
+    std::optional<QSize> panelSize() const { return m_panelSize; }
+    void setPanelSize(const QSize& size);
+
     // Run after each change has been written, with the new value.
     std::function<void(qint64)> onHistoryLimitChange;
     std::function<void(bool)> onLaunchAtLoginChange;
@@ -70,4 +77,5 @@ private:
     QString m_hotkeyDisplay;
     quint32 m_hotkeyKeyCode = HotkeyCombo().keyCode;
     quint32 m_hotkeyModifiers = HotkeyCombo().carbonModifiers;
+    std::optional<QSize> m_panelSize;
 };

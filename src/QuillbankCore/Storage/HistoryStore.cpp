@@ -214,6 +214,45 @@ void HistoryStore::removeBlobFiles(const std::vector<QString>& files) const {
         m_blobStore->remove(file);
 }
 
+bool HistoryStore::remove(const QString& id) {
+    std::optional<QString> file;
+    const bool removed = m_db->dbQueue().write([&](DatabaseConnection& connection) {
+        bool found = false;
+        connection.query(QStringLiteral("SELECT contentPath FROM clipboardItem WHERE id = ?"), {id},
+                         [&](const DatabaseRow& row) {
+                             found = true;
+                             file = row.optionalText("contentPath");
+                         });
+        if (found)
+            connection.execute(QStringLiteral("DELETE FROM clipboardItem WHERE id = ?"), {id});
+        return found;
+    });
+    // Only now that no row names it: a rollback would leave a row without its file.
+    if (file)
+        m_blobStore->remove(*file);
+    return removed;
+}
+
+qint64 HistoryStore::removeAll() {
+    std::vector<QString> files;
+    const qint64 removed = m_db->dbQueue().write([&](DatabaseConnection& connection) {
+        connection.query(QStringLiteral("SELECT contentPath FROM clipboardItem "
+                                        "WHERE contentPath IS NOT NULL"),
+                         {}, [&](const DatabaseRow& row) { files.push_back(row.text("contentPath")); });
+        const qint64 count = ClipboardItemRecord::count(connection);
+        connection.execute(QStringLiteral("DELETE FROM clipboardItem"));
+        return count;
+    });
+    for (const QString& file : files)
+        m_blobStore->remove(file);
+    return removed;
+}
+
+qint64 HistoryStore::count() {
+    return m_db->dbQueue().read(
+        [](DatabaseConnection& connection) { return ClipboardItemRecord::count(connection); });
+}
+
 QList<ClipboardItem> HistoryStore::recentItems(std::optional<qint64> limit) {
     return database()->dbQueue().read([&](DatabaseConnection& connection) {
         return ClipboardItemRecord::fetchNewest(connection, limit);

@@ -47,6 +47,13 @@ public:
     // next capture and the add is kept.
     ClipboardItem addAndEnforceLimit(const NewClip& clip, const QDateTime& now, qint64 limit);
 
+    // Deletes the entry, then its blob file once the deletion is committed. False when no entry
+    // has that id.
+    bool remove(const QString& id);
+    // Deletes every entry, then the blob files they named; returns how many entries went.
+    qint64 removeAll();
+    qint64 count();
+
     // Newest createdAt first; at most `limit` entries when given.
     QList<ClipboardItem> recentItems(std::optional<qint64> limit = std::nullopt);
 

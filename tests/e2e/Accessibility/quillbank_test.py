@@ -157,10 +157,11 @@ class TrayMenuTest(QuillbankCase):
             return {"role": "menu item", "name": table[key], "enabled": enabled}
 
         separator = {"role": "separator", "name": "", "enabled": False}
-        return [entry("menu.openPanel", wired), entry("menu.settings", wired), separator,
+        return [entry("menu.openPanel", wired), entry("menu.settings", wired),
+                entry("menu.clearHistory", wired), separator,
                 entry("menu.buyMeACoffee"), separator, entry("menu.quit")]
 
-    def test_six_entries_in_the_stored_language_all_enabled_once_started(self):
+    def test_entries_in_the_stored_language_all_enabled_once_started(self):
         for language in LANGUAGES:
             with self.subTest(language=language):
                 self.start({"language": language})
@@ -307,7 +308,9 @@ class PanelTest(QuillbankCase):
         panel = a11y.window_of(field)
 
         def row_names():
-            return [row.name for row in a11y.find_all(panel, role="list item", showing=True)]
+            # A row reads "title, kind, age"; the title is what is compared here.
+            return [row.name.rsplit(", ", 2)[0]
+                    for row in a11y.find_all(panel, role="list item", showing=True)]
 
         # Newest first; a row's title is the first non-blank line, its trailing spaces kept.
         a11y.wait_until(lambda: row_names() == ["olá de novo", "lista de compras", "Olá mundo  "],

@@ -101,6 +101,7 @@ QList<Entry> expectedEntries(const QString& language, bool panelEnabled, bool se
     return {
         {bundleText(language, "menu.openPanel"), panelEnabled, ""},
         {bundleText(language, "menu.settings"), settingsEnabled, "Ctrl+,"},
+        {bundleText(language, "menu.clearHistory"), panelEnabled, ""},
         {"", true, ""},
         {bundleText(language, "menu.buyMeACoffee"), true, ""},
         {"", true, ""},
@@ -196,7 +197,7 @@ TEST_F(TrayTest, ChosenEntriesRunTheirActions) {
     choose(1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return settingsOpened == 1; }));
     openMenu();
-    choose(3);
+    choose(4);
     EXPECT_TRUE(QTest::qWaitFor([&] { return links.opened.size() == 1; }));
     QDesktopServices::unsetUrlHandler("https");
 

@@ -88,6 +88,51 @@ TEST_F(PanelUiTest, ThePanelIsMadeOnceAndKeepsTheSizeTheUserGaveIt) {
     EXPECT_NE(controller.panelView(), firstView);
 }
 
+TEST_F(PanelUiTest, ASizeGivenAtStartIsShownAndAResizeIsReportedOnceHidden) {
+    std::vector<QSize> reported;
+    controller.onPanelResized = [&](const QSize& size) { reported.push_back(size); };
+    controller.setPanelSize(QSize(610, 470));
+    ASSERT_NO_FATAL_FAILURE(showPanel());
+    EXPECT_EQ(controller.panel()->size(), QSize(610, 470));
+
+    // Shown and hidden at the same size: nothing to keep.
+    controller.hide();
+    EXPECT_TRUE(reported.empty());
+
+    ASSERT_NO_FATAL_FAILURE(showPanel());
+    controller.panel()->resize(700, 520);
+    controller.panel()->resize(720, 530);
+    EXPECT_TRUE(reported.empty());
+    controller.hide();
+    EXPECT_EQ(reported, std::vector<QSize>{QSize(720, 530)});
+
+    // A size smaller than the content allows is not taken.
+    controller.setPanelSize(QSize(10, 10));
+    EXPECT_GE(controller.panel()->width(), PanelView::minimumWidth);
+    EXPECT_GE(controller.panel()->height(), PanelView::minimumHeight);
+}
+
+TEST_F(PanelUiTest, TheWindowAndTheNextContentAreBuiltAheadOfTheShow) {
+    store.addText("one");
+    controller.prepare();
+    FloatingPanel* panel = controller.panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(panel->testAttribute(Qt::WA_WState_Created));
+    const auto built = panel->findChildren<PanelView*>();
+    ASSERT_EQ(built.size(), 1);
+    EXPECT_FALSE(built[0]->isVisible());
+
+    ASSERT_NO_FATAL_FAILURE(showPanel());
+    EXPECT_EQ(controller.panel(), panel);
+    EXPECT_EQ(controller.panelView(), built[0]);
+    EXPECT_EQ(model()->rowCount(), 1);
+
+    controller.hide();
+    ASSERT_NO_FATAL_FAILURE(showPanel());
+    EXPECT_NE(controller.panelView(), built[0]);
+}
+
 TEST_F(PanelUiTest, ThePanelCannotBeMadeSmallerThanItsContent) {
     ASSERT_NO_FATAL_FAILURE(showPanel());
     controller.panel()->resize(300, 200);

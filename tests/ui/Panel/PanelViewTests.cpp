@@ -128,7 +128,11 @@ TEST_F(PanelViewTest, ControlsAreNamedByTheirTexts) {
     QAccessibleInterface* listInterface = QAccessible::queryAccessibleInterface(list());
     ASSERT_NE(listInterface, nullptr);
     ASSERT_GE(listInterface->childCount(), 1);
-    EXPECT_EQ(listInterface->child(0)->text(QAccessible::Name), "first line");
+    // The title, then the kind and the age the row shows under it.
+    EXPECT_TRUE(listInterface->child(0)->text(QAccessible::Name).startsWith("first line, Text, "))
+        << listInterface->child(0)->text(QAccessible::Name).toStdString();
+    EXPECT_EQ(listInterface->text(QAccessible::Name), "Clipboard history");
+    EXPECT_EQ(controller.panel()->accessibleName(), "Quillbank");
 
     LocalizationManager::shared().setLanguage(AppLanguage::portuguese);
     const QString portuguese = LocalizationManager::shared().string("panel.search.placeholder");

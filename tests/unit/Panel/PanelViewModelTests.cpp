@@ -213,7 +213,9 @@ TEST_F(PanelModelTest, RowsGiveTheirTitleAndEntry) {
     ASSERT_EQ(model.rowCount(), 1);
     const QModelIndex row = model.index(0);
     EXPECT_EQ(row.data(Qt::DisplayRole).toString(), u"a.txt, b.png"_s);
-    EXPECT_EQ(row.data(Qt::AccessibleTextRole).toString(), u"a.txt, b.png"_s);
+    // Read aloud with what the row shows under the title: its kind and its age.
+    EXPECT_TRUE(row.data(Qt::AccessibleTextRole).toString().startsWith(u"a.txt, b.png, "_s))
+        << row.data(Qt::AccessibleTextRole).toString().toStdString();
     EXPECT_EQ(row.data(PanelViewModel::ItemRole).value<ClipboardItem>(), model.items().first());
     EXPECT_EQ(model.selectedItem(), model.items().first());
 }

@@ -23,6 +23,9 @@ Qt::CursorShape cursorForEdges(Qt::Edges edges) {
 FloatingPanel::FloatingPanel(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // No title bar shows it, but the window list and screen readers name the window by it.
+    setWindowTitle(QStringLiteral("Quillbank"));
+    setAccessibleName(windowTitle());
     auto* layout = new QVBoxLayout(this);
     // Room for the border.
     layout->setContentsMargins(1, 1, 1, 1);

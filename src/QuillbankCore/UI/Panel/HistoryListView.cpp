@@ -11,7 +11,9 @@ HistoryListView::HistoryListView(QWidget* parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setSelectionMode(QAbstractItemView::NoSelection);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    // The panel scrolls to its highlight itself, with its own animation.
+    setAutoScroll(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     // The search field keeps the keyboard focus; the list only shows and takes clicks.
     setFocusPolicy(Qt::NoFocus);
@@ -53,4 +55,23 @@ void HistoryListView::scrollToTopNow() {
         m_animation = nullptr;
     }
     scrollToTop();
+}
+
+void HistoryListView::setHighlightedRow(int row) {
+    QItemSelectionModel* selection = selectionModel();
+    if (!selection)
+        return;
+    const QModelIndex index = model() ? model()->index(row, 0) : QModelIndex();
+    if (!index.isValid()) {
+        selection->clear();
+        return;
+    }
+    if (selection->currentIndex() == index && selection->isSelected(index))
+        return;
+    selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+}
+
+QItemSelectionModel::SelectionFlags HistoryListView::selectionCommand(const QModelIndex&,
+                                                                      const QEvent*) const {
+    return QItemSelectionModel::NoUpdate;
 }

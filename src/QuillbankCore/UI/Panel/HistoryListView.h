@@ -23,8 +23,17 @@ public:
     // Scrolls at once so that the first row's top is at the top; stops a running animation.
     void scrollToTopNow();
 
+    // Makes the row the list's current and only selected one, which is how assistive technologies
+    // learn which row is highlighted; a row outside the list clears both. The user's clicks never
+    // select: the highlight is the panel's.
+    void setHighlightedRow(int row);
+
     // The animation of the last scrollToCenterAnimated(), while it runs.
     QPropertyAnimation* scrollAnimation() const { return m_animation; }
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
 
 private:
     QPointer<QPropertyAnimation> m_animation;

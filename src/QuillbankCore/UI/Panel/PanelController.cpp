@@ -1,8 +1,10 @@
 #include "PanelController.h"
 
 #include "FloatingPanel.h"
+#include "HistoryListView.h"
 #include "PanelView.h"
 #include "PanelViewModel.h"
+#include "Storage/HistoryStore.h"
 #include "Platform/FloatingWindowHints.h"
 #include "Platform/KeyCodeTable.h"
 #include "Platform/Workspace.h"
@@ -12,10 +14,17 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QThreadPool>
 #include <QWindow>
+
+#include <exception>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -26,12 +35,19 @@ constexpr std::chrono::milliseconds focusSettleTime{150};
 constexpr quint32 escapeKey = 53;
 constexpr quint32 downKey = 125;
 constexpr quint32 upKey = 126;
+constexpr quint32 homeKey = 115;
+constexpr quint32 pageUpKey = 116;
+constexpr quint32 forwardDeleteKey = 117;
+constexpr quint32 endKey = 119;
+constexpr quint32 pageDownKey = 121;
+constexpr quint32 commaKey = 43;
 
 } // namespace
 
 PanelController::PanelController(std::shared_ptr<HistoryStore> store,
                                  std::shared_ptr<Workspace> workspace, QObject* parent)
     : QObject(parent)
+    , m_store(store)
     , m_viewModel(new PanelViewModel(store, loadLimit, this))
     , m_thumbnailProvider(new ThumbnailProvider(std::move(store), thumbnailMaxPixel, this))
     , m_workspace(std::move(workspace))
@@ -39,6 +55,7 @@ PanelController::PanelController(std::shared_ptr<HistoryStore> store,
 
 PanelController::~PanelController() {
     removeKeyMonitor();
+    delete m_nextView;
     delete m_panel;
 }
 
@@ -50,19 +67,66 @@ PanelView* PanelController::panelView() const {
     return m_panel ? qobject_cast<PanelView*>(m_panel->contentView()) : nullptr;
 }
 
+void PanelController::ensurePanel() {
+    if (m_panel)
+        return;
+    m_panel = new FloatingPanel;
+    connect(m_panel, &FloatingPanel::resignedActive, this, &PanelController::panelResignedActive);
+    m_panel->winId();
+}
+
+void PanelController::prepare() {
+    if (!m_panel && m_store) {
+        // The first read of the history costs several times the later ones (the database's
+        // pages come from the disk, its cache is empty). Done now, on a worker, and thrown away,
+        // it leaves the first show the cost of the others.
+        QThreadPool::globalInstance()->start([store = m_store] {
+            try {
+                store->recentItems(loadLimit);
+            } catch (const std::exception&) {
+                // The show reads again and handles what goes wrong then.
+            }
+        });
+    }
+    ensurePanel();
+    if (m_nextView)
+        return;
+    m_nextView = makeRootView();
+    // A child that is not shown until the panel's layout takes it in. Styled and laid out at the
+    // panel's size now rather than on the way to the screen.
+    m_nextView->setParent(m_panel);
+    m_nextView->resize(m_panel->size().shrunkBy(m_panel->layout()->contentsMargins()));
+    m_nextView->ensurePolished();
+    if (QLayout* layout = m_nextView->layout())
+        layout->activate();
+}
+
+void PanelController::setPanelSize(const QSize& size) {
+    ensurePanel();
+    m_panel->resize(size.expandedTo(m_panel->minimumSizeHint()));
+}
+
+QSize PanelController::panelSize() const {
+    return m_panel ? m_panel->size() : QSize(FloatingPanel::initialWidth, FloatingPanel::initialHeight);
+}
+
+void PanelController::removalFinished(const QString& id) {
+    m_removing.remove(id);
+}
+
 void PanelController::show() {
     m_previousApp = m_workspace ? m_workspace->frontmostApplication() : std::nullopt;
     if (onWillShow)
         onWillShow();
     m_viewModel->setQuery(QString());
     m_viewModel->reload();
-    if (!m_panel) {
-        m_panel = new FloatingPanel;
-        connect(m_panel, &FloatingPanel::resignedActive, this, &PanelController::panelResignedActive);
-        m_panel->winId();
-    }
-    m_panel->setContentView(makeRootView());
+    // A removal still on its way to the store must not bring its entry back.
+    for (const QString& id : std::as_const(m_removing))
+        m_viewModel->removeItem(id);
+    prepare();
+    m_panel->setContentView(std::exchange(m_nextView, nullptr));
     position(m_panel);
+    m_shownSize = m_panel->size();
     installKeyMonitor();
     m_windowHints->prepare(m_panel->windowHandle());
     m_panel->show();
@@ -77,8 +141,14 @@ void PanelController::show() {
 
 void PanelController::hide() {
     removeKeyMonitor();
-    if (m_panel)
-        m_panel->hide();
+    if (!m_panel || !m_panel->isVisible())
+        return;
+    m_panel->hide();
+    if (m_panel->size() != m_shownSize) {
+        m_shownSize = m_panel->size();
+        if (onPanelResized)
+            onPanelResized(m_shownSize);
+    }
 }
 
 void PanelController::panelResignedActive() {
@@ -92,8 +162,21 @@ void PanelController::panelResignedActive() {
     });
 }
 
+bool PanelController::panelHasFocus() const {
+    if (!m_panel || !m_panel->isVisible() || !m_panel->isActiveWindow())
+        return false;
+    // Qt takes a loss of focus as final only a moment after the X server reports it (see
+    // panelResignedActive); the window the desktop has in front tells at once.
+    if (m_workspace) {
+        const std::optional<RunningApplication> front = m_workspace->frontmostApplication();
+        if (front && front->window != m_panel->winId())
+            return false;
+    }
+    return true;
+}
+
 void PanelController::toggle() {
-    if (m_panel && m_panel->isVisible())
+    if (panelHasFocus())
         hide();
     else
         show();
@@ -167,6 +250,7 @@ bool PanelController::handleKey(QKeyEvent* event) {
         keyCode = KeyCodeTable::keyCodeForQtKey(event->key(), false);
     if (!keyCode)
         return false;
+    const bool control = event->modifiers().testFlag(Qt::ControlModifier);
     switch (*keyCode) {
     case returnKey:
     case keypadEnterKey:
@@ -182,7 +266,70 @@ bool PanelController::handleKey(QKeyEvent* event) {
     case upKey:
         m_viewModel->moveSelection(-1);
         return true;
+    case pageDownKey:
+        moveHighlightTo(m_viewModel->selectedIndex() + visibleRowCount());
+        return true;
+    case pageUpKey:
+        moveHighlightTo(m_viewModel->selectedIndex() - visibleRowCount());
+        return true;
+    // Without Control, Home and End move the search field's cursor, Delete deletes there and a
+    // comma is typed.
+    case homeKey:
+        if (!control)
+            return false;
+        moveHighlightTo(0);
+        return true;
+    case endKey:
+        if (!control)
+            return false;
+        moveHighlightTo(m_viewModel->items().size() - 1);
+        return true;
+    case forwardDeleteKey:
+        if (!event->modifiers().testFlag(Qt::ShiftModifier))
+            return false;
+        removeHighlighted();
+        return true;
+    case commaKey:
+        if (!control)
+            return false;
+        openSettings();
+        return true;
     default:
         return false;
     }
+}
+
+void PanelController::moveHighlightTo(qint64 row) {
+    const qint64 count = m_viewModel->items().size();
+    if (count == 0)
+        return;
+    // A page moves as far as the list goes, never round to its other end.
+    m_viewModel->setSelectedIndex(std::clamp<qint64>(row, 0, count - 1));
+}
+
+qint64 PanelController::visibleRowCount() const {
+    PanelView* view = panelView();
+    if (!view)
+        return 1;
+    const HistoryListView* list = view->listView();
+    const int rowHeight = list->sizeHintForRow(0) + HistoryListView::rowSpacing;
+    if (rowHeight <= 0)
+        return 1;
+    return std::max(1, list->viewport()->height() / rowHeight);
+}
+
+void PanelController::removeHighlighted() {
+    const std::optional<ClipboardItem> item = m_viewModel->selectedItem();
+    if (!item)
+        return;
+    m_removing.insert(item->id);
+    m_viewModel->removeItem(item->id);
+    if (onRemove)
+        onRemove(*item);
+}
+
+void PanelController::openSettings() {
+    hide();
+    if (onOpenSettings)
+        onOpenSettings();
 }

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QRect>
+#include <QSet>
 #include <QSize>
 
 #include <functional>
@@ -24,10 +25,11 @@ class Workspace;
 // Owns the floating history panel. Every show remembers the application in front (for the
 // paste-back), lets the owner catch up with the clipboard, clears the search, reloads the list and
 // gives the panel the keyboard focus. While the panel is shown, Return and keypad Enter commit the
-// highlighted entry, Escape hides the panel and the arrows move the highlight, all before the
-// search field sees the key (unless an input method is composing there). The panel hides as soon
-// as it stops being the active window, and a committed entry is handed to onCommit after the
-// panel has been hidden. Main thread only.
+// highlighted entry, Escape hides the panel, the arrows, Page Up and Page Down, Ctrl+Home and
+// Ctrl+End move the highlight, Shift+Delete removes the highlighted entry and Ctrl+, asks for the
+// settings, all before the search field sees the key (unless an input method or a dead key is
+// composing there). The panel hides as soon as it stops being the active window, and a committed
+// entry is handed to onCommit after the panel has been hidden. Main thread only.
 class PanelController final : public QObject {
     Q_OBJECT
 
@@ -43,8 +45,21 @@ public:
 
     void show();
     void hide();
-    // Hides a visible panel, else shows it.
+    // Hides the panel while it has the keyboard focus, else shows it: a panel that another window
+    // has just taken the focus from counts as hidden, although it is still on screen for a moment.
     void toggle();
+
+    // Builds the window and the content of the next show ahead of it, so that the show itself
+    // only fills and maps them. Does nothing when they are ready. Run once after the start-up.
+    void prepare();
+
+    // The size the panel is shown at; the user's resizing changes it.
+    void setPanelSize(const QSize& size);
+    QSize panelSize() const;
+
+    // Tells the panel that the store has finished removing the entry `id` (successfully or not):
+    // until then, a reload leaves it out.
+    void removalFinished(const QString& id);
 
     // The application that was in front when the panel was last shown.
     std::optional<RunningApplication> previousApp() const { return m_previousApp; }
@@ -54,6 +69,12 @@ public:
     std::function<void()> onWillShow;
     // Receives the chosen entry, once the panel is hidden.
     std::function<void(const ClipboardItem&)> onCommit;
+    // Receives the entry that Shift+Delete took out of the list; the store's part is its own.
+    std::function<void(const ClipboardItem&)> onRemove;
+    // Ctrl+, in the panel, once the panel is hidden.
+    std::function<void()> onOpenSettings;
+    // The panel was hidden with a size other than the one it was shown at.
+    std::function<void(const QSize&)> onPanelResized;
 
     // The panel window, none before the first show.
     FloatingPanel* panel() const { return m_panel; }
@@ -71,6 +92,14 @@ protected:
 
 private:
     PanelView* makeRootView();
+    void ensurePanel();
+    // Whether the panel is on screen with the keyboard focus, as far as the desktop knows.
+    bool panelHasFocus() const;
+    void moveHighlightTo(qint64 row);
+    // How many rows the list shows at once; at least one.
+    qint64 visibleRowCount() const;
+    void removeHighlighted();
+    void openSettings();
     void position(FloatingPanel* panel);
     void installKeyMonitor();
     void removeKeyMonitor();
@@ -79,11 +108,17 @@ private:
     void commit(const ClipboardItem& item);
     void panelResignedActive();
 
+    std::shared_ptr<HistoryStore> m_store;
     PanelViewModel* m_viewModel;
     ThumbnailProvider* m_thumbnailProvider;
     std::shared_ptr<Workspace> m_workspace;
     std::unique_ptr<FloatingWindowHints> m_windowHints;
     FloatingPanel* m_panel = nullptr;
+    // The content of the next show, built ahead of it.
+    PanelView* m_nextView = nullptr;
+    QSize m_shownSize;
+    // Entries taken out of the list whose removal the store has not finished.
+    QSet<QString> m_removing;
     bool m_keyMonitorInstalled = false;
     std::optional<RunningApplication> m_previousApp;
 };

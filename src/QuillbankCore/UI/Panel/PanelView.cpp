@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -25,6 +26,28 @@ QLabel* iconLabel(const QString& name, int size, const QWidget* context) {
     label->setFixedSize(size, size);
     label->setAlignment(Qt::AlignCenter);
     return label;
+}
+
+bool isDeadKey(int key) {
+    return key >= Qt::Key_Dead_Grave && key <= Qt::Key_Dead_Longsolidusoverlay;
+}
+
+bool isModifierKey(int key) {
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_Mode_switch:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -126,6 +149,7 @@ void PanelView::applyTexts() {
     const QString placeholder = loc.string(QStringLiteral("panel.search.placeholder"));
     m_searchField->setPlaceholderText(placeholder);
     m_searchField->setAccessibleName(placeholder);
+    m_list->setAccessibleName(loc.string(QStringLiteral("panel.list.name")));
     const QString empty = loc.string(QStringLiteral("panel.empty"));
     m_emptyText->setText(empty);
     m_emptyText->setAccessibleName(empty);
@@ -141,12 +165,19 @@ void PanelView::onItemsChanged() {
     const bool empty = m_viewModel->items().isEmpty();
     const bool listWasShown = showsList();
     m_content->setCurrentWidget(empty ? m_emptyState : static_cast<QWidget*>(m_list));
+    showHighlight();
     // A list that comes back after the empty state starts at its top.
     if (!empty && !listWasShown)
         m_list->scrollToTopNow();
 }
 
+void PanelView::showHighlight() {
+    const qint64 selected = m_viewModel->selectedIndex();
+    m_list->setHighlightedRow(m_viewModel->selectedItem() ? int(selected) : -1);
+}
+
 void PanelView::onSelectedIndexChanged() {
+    showHighlight();
     const qint64 selected = m_viewModel->selectedIndex();
     if (selected == m_lastSelectedIndex)
         return;
@@ -180,9 +211,39 @@ void PanelView::showEvent(QShowEvent* event) {
 }
 
 bool PanelView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_searchField && event->type() == QEvent::InputMethod) {
-        // Each input-method event carries the whole pre-edit text that follows it.
+    if (watched != m_searchField)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::InputMethod:
+        // Each input-method event carries the whole pre-edit text that follows it, and a
+        // composed character ends a dead key's wait.
         m_markedText = !static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty();
+        m_deadKeyPending = false;
+        break;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        // The compose table takes a dead key's press without a word (no pre-edit text); only its
+        // release comes through. The next key is the composition's, whatever it is.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (isDeadKey(key->key())) {
+            m_deadKeyPending = true;
+        } else if (m_deadKeyPending && event->type() == QEvent::KeyPress &&
+                   !isModifierKey(key->key())) {
+            // The key that ends the wait is the field's alone. The field lets Return and Escape
+            // through to its parents, where the panel's keys would act on them: it handles the
+            // key here, and the key goes no further.
+            m_deadKeyPending = false;
+            static_cast<QObject*>(m_searchField)->event(event);
+            event->accept();
+            return true;
+        }
+        break;
+    }
+    case QEvent::FocusOut:
+        m_deadKeyPending = false;
+        break;
+    default:
+        break;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -46,7 +46,7 @@ public:
     bool showsList() const;
 
     // Whether an input method or a dead key is composing text in the search field.
-    bool hasMarkedText() const { return m_markedText; }
+    bool hasMarkedText() const { return m_markedText || m_deadKeyPending; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -57,6 +57,8 @@ private:
     QWidget* makeEmptyState();
     void applyTexts();
     void onItemsChanged();
+    // Hands the model's highlight to the list, where assistive technologies read it.
+    void showHighlight();
     void onSelectedIndexChanged();
     void onQueryChanged();
 
@@ -73,4 +75,5 @@ private:
     QString m_lastQuery;
     bool m_focusRequested = false;
     bool m_markedText = false;
+    bool m_deadKeyPending = false;
 };

@@ -1,9 +1,12 @@
 #include "PanelViewModel.h"
 
 #include "ClipboardItemDisplay.h"
+#include "Localization/LocalizationManager.h"
+#include "RelativeTimeFormatter.h"
 #include "SearchFolding.h"
 #include "Storage/HistoryStore.h"
 
+#include <algorithm>
 #include <exception>
 
 PanelViewModel::PanelViewModel(std::shared_ptr<HistoryStore> store, qint64 loadLimit,
@@ -89,6 +92,35 @@ void PanelViewModel::setSelectedIndex(qint64 index) {
     emit selectedIndexChanged();
 }
 
+void PanelViewModel::removeItem(const QString& id) {
+    const auto sameId = [&](const ClipboardItem& item) { return item.id == id; };
+    const auto loaded = std::find_if(m_allItems.cbegin(), m_allItems.cend(), sameId);
+    if (loaded != m_allItems.cend()) {
+        const qsizetype at = loaded - m_allItems.cbegin();
+        if (m_foldedTexts.size() == m_allItems.size())
+            m_foldedTexts.removeAt(at);
+        m_allItems.removeAt(at);
+    }
+    const auto shown = std::find_if(m_items.cbegin(), m_items.cend(), sameId);
+    if (shown == m_items.cend())
+        return;
+    const int row = int(shown - m_items.cbegin());
+    beginRemoveRows(QModelIndex(), row, row);
+    m_items.removeAt(row);
+    endRemoveRows();
+    emit itemsChanged();
+    setSelectedIndex(std::clamp<qint64>(m_selectedIndex, 0, std::max<qint64>(m_items.size() - 1, 0)));
+}
+
+QString PanelViewModel::spokenText(const ClipboardItem& item) const {
+    const QString locale = AppLanguages::rawValue(LocalizationManager::shared().language());
+    if (!m_formatter || m_formatter->localeIdentifier() != locale)
+        m_formatter = std::make_unique<RelativeTimeFormatter>(locale);
+    return ClipboardItemDisplay::displayTitle(item) + QStringLiteral(", ") +
+           ClipboardItemDisplay::typeLabel(item) + QStringLiteral(", ") +
+           m_formatter->format(item.createdAt, QDateTime::currentDateTimeUtc());
+}
+
 std::optional<ClipboardItem> PanelViewModel::selectedItem() const {
     if (m_selectedIndex < 0 || m_selectedIndex >= m_items.size())
         return std::nullopt;
@@ -105,8 +137,9 @@ QVariant PanelViewModel::data(const QModelIndex& index, int role) const {
     const ClipboardItem& item = m_items.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
         return ClipboardItemDisplay::displayTitle(item);
+    case Qt::AccessibleTextRole:
+        return spokenText(item);
     case ItemRole:
         return QVariant::fromValue(item);
     case IsSelectedRole:

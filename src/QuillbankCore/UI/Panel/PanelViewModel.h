@@ -11,6 +11,7 @@
 #include <optional>
 
 class HistoryStore;
+class RelativeTimeFormatter;
 
 Q_DECLARE_METATYPE(ClipboardItem)
 
@@ -53,6 +54,13 @@ public:
     // Moves the highlight by `step` rows, wrapping at both ends; nothing on an empty list.
     void moveSelection(qint64 step);
 
+    // Puts the highlight on `index`, which the caller keeps inside the list.
+    void setSelectedIndex(qint64 index);
+
+    // Takes the entry out of the list; the highlight stays at its place (on the new last row when
+    // it was on the last).
+    void removeItem(const QString& id);
+
     // The highlighted entry, none when the list is empty.
     std::optional<ClipboardItem> selectedItem() const;
 
@@ -70,7 +78,8 @@ signals:
 private:
     void applyFilter();
     const QList<QByteArray>& foldedTexts();
-    void setSelectedIndex(qint64 index);
+    // What a screen reader says for a row: its title, kind and age.
+    QString spokenText(const ClipboardItem& item) const;
 
     QList<ClipboardItem> m_items;
     qint64 m_selectedIndex = 0;
@@ -80,6 +89,7 @@ private:
     // by the first non-empty query after a reload and kept until the next, so that a keystroke
     // folds only the query. A showing without typing folds nothing.
     QList<QByteArray> m_foldedTexts;
+    mutable std::unique_ptr<RelativeTimeFormatter> m_formatter;
     const std::shared_ptr<HistoryStore> m_store;
     const qint64 m_loadLimit;
 };

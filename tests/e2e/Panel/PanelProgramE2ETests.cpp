@@ -1,0 +1,194 @@
+// The panel's keys and the tray's history entry in the real program: the built quillbank on Xvfb
+// with openbox and a tray host, driven with xdotool and xclip, its database and preferences read
+// from outside.
+#include "ProgramDriver.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+QByteArray pngBytes() {
+    QImage image(32, 24, QImage::Format_RGB32);
+    image.fill(Qt::darkMagenta);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+class PanelProgramE2E : public testing::Test, protected ProgramDriver {
+protected:
+    void launch() {
+        start();
+        ASSERT_TRUE(waitForWindow(isTrayIcon)) << "no tray icon";
+        ASSERT_TRUE(QTest::qWaitFor([] { return entryCount() >= 0; }, timeoutMs)) << "no database";
+    }
+
+    // The panel, open and holding the keyboard.
+    std::optional<ProgramWindow> openPanel() {
+        key("super+shift+v");
+        return waitForActivePanel();
+    }
+    std::optional<ProgramWindow> waitForActivePanel() {
+        const auto panel = waitForWindow(isPanel);
+        if (!panel || !QTest::qWaitFor([] { return activeWindowName() == "Quillbank"; }, timeoutMs))
+            return std::nullopt;
+        return panel;
+    }
+
+    static QJsonObject preferences() {
+        QFile file(QDir(configFolder()).filePath("preferences.json"));
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+    static QStringList blobFiles() {
+        return QDir(QDir(dataFolder()).filePath("blobs")).entryList(QDir::Files);
+    }
+
+    void openTrayMenu() {
+        const auto tray = window(isTrayIcon);
+        ASSERT_TRUE(tray);
+        click(tray->id, 8, 8);
+        // The menu: a window of the program's that is neither the icon nor the panel.
+        ASSERT_TRUE(waitForWindow([](const ProgramWindow& window) {
+            return !isTrayIcon(window) && !isPanel(window) && window.geometry.height() > 40;
+        })) << describeWindows();
+    }
+
+    static bool isSettings(const ProgramWindow& window) { return window.name == "Quillbank Settings"; }
+};
+
+} // namespace
+
+TEST_F(PanelProgramE2E, ShiftDeleteRemovesTheHighlightedEntryWithItsFileAndThePanelStays) {
+    writePreferences(R"({"language": "en"})");
+    launch();
+    copy("image/png", pngBytes());
+    ASSERT_TRUE(waitForEntryCount(1));
+    copyText("keep this one");
+    ASSERT_TRUE(waitForEntryCount(2));
+    copyText("a password copied by mistake");
+    ASSERT_TRUE(waitForEntryCount(3));
+    ASSERT_EQ(blobFiles().size(), 1);
+
+    BackgroundProcess& target = startTarget();
+    ASSERT_TRUE(openPanel()) << describeWindows();
+    key("shift+Delete");
+    ASSERT_TRUE(waitForEntryCount(2)) << entryCount();
+    EXPECT_TRUE(query("SELECT id FROM clipboardItem WHERE textContent LIKE '%password%'").isEmpty());
+
+    // The last row, the image, goes with its file.
+    key("ctrl+End");
+    key("shift+Delete");
+    ASSERT_TRUE(waitForEntryCount(1)) << entryCount();
+    EXPECT_TRUE(QTest::qWaitFor([] { return blobFiles().isEmpty(); }, timeoutMs))
+        << blobFiles().join(' ').toStdString();
+    EXPECT_EQ(query("SELECT textContent FROM clipboardItem"), QStringList{"keep this one"});
+    EXPECT_TRUE(window(isPanel)) << describeWindows();
+    screenshot("panel-after-removal");
+
+    // The highlight stayed in place, on what is left, and Return pastes it.
+    key("Return");
+    EXPECT_TRUE(target.waitForLine("TEXT:keep this one")) << target.output().toStdString();
+}
+
+TEST_F(PanelProgramE2E, ThePanelKeepsItsSizeAcrossRestarts) {
+    launch();
+    const auto panel = openPanel();
+    ASSERT_TRUE(panel) << describeWindows();
+    ASSERT_EQ(panel->geometry.size(), QSize(520, 440));
+    // Its bottom-right corner dragged 80 right and 60 down.
+    const QPoint corner = panel->geometry.bottomRight() - QPoint(1, 1);
+    run("xdotool", {"mousemove", "--sync", QString::number(corner.x()), QString::number(corner.y()),
+                    "mousedown", "1"});
+    for (int step = 1; step <= 4; ++step) {
+        const QPoint at = corner + QPoint(20, 15) * step;
+        run("xdotool", {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+    }
+    run("xdotool", {"mouseup", "1"});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { const auto shown = window(isPanel); return shown && shown->geometry.size() == QSize(600, 500); },
+        timeoutMs)) << describeWindows();
+    key("Escape");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+            return preferences().value("panelWidth").toInt() == 600 &&
+                   preferences().value("panelHeight").toInt() == 500;
+        },
+        timeoutMs))
+        << QJsonDocument(preferences()).toJson().toStdString();
+
+    program().process().kill();
+    program().process().waitForFinished();
+    launch();
+    const auto again = openPanel();
+    ASSERT_TRUE(again) << describeWindows();
+    EXPECT_EQ(again->geometry.size(), QSize(600, 500));
+}
+
+TEST_F(PanelProgramE2E, TheShortcutsTheTrayMenuShowsWorkWhileItIsOpen) {
+    writePreferences(R"({"language": "en"})");
+    launch();
+    ASSERT_NO_FATAL_FAILURE(openTrayMenu());
+    key("ctrl+comma");
+    EXPECT_TRUE(waitForWindow(isSettings)) << describeWindows();
+
+    ASSERT_NO_FATAL_FAILURE(openTrayMenu());
+    key("ctrl+q");
+    ASSERT_TRUE(program().process().waitForFinished(timeoutMs)) << describeWindows();
+    EXPECT_EQ(program().process().exitCode(), 0);
+}
+
+TEST_F(PanelProgramE2E, ControlCommaInThePanelOpensTheSettings) {
+    writePreferences(R"({"language": "en"})");
+    launch();
+    ASSERT_TRUE(openPanel()) << describeWindows();
+    key("ctrl+comma");
+    EXPECT_TRUE(waitForWindow(isSettings)) << describeWindows();
+    EXPECT_TRUE(waitForNoWindow(isPanel)) << describeWindows();
+}
+
+// The user clicks into another window, which takes the keyboard from the panel, and at once
+// presses the hot key: the panel comes back with the keyboard rather than going away.
+TEST_F(PanelProgramE2E, TheHotKeyRightAfterAClickElsewhereShowsThePanel) {
+    launch();
+    startTarget();
+    const QString target = run("xdotool", {"getactivewindow"});
+    run("xdotool", {"windowmove", "--sync", target, "0", "0"});
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(openPanel()) << describeWindows();
+        run("xdotool", {"mousemove", "--window", target, "20", "20", "click", "1", "key",
+                        "super+shift+v"});
+        ASSERT_TRUE(waitForActivePanel()) << describeWindows();
+        key("Escape");
+        ASSERT_TRUE(waitForNoWindow(isPanel));
+    }
+}
+
+// On a Brazilian keyboard the acute accent waits for the next key: Return right after it ends the
+// accent in the search field and pastes nothing.
+TEST_F(PanelProgramE2E, ReturnAfterADeadKeyIsTheSearchFieldsOnABrazilianKeyboard) {
+    run("setxkbmap", {"br"});
+    launch();
+    copyText("first");
+    ASSERT_TRUE(waitForEntryCount(1));
+    BackgroundProcess& target = startTarget();
+    ASSERT_TRUE(openPanel()) << describeWindows();
+    key("dead_acute");
+    key("Return");
+    // The panel is still there and nothing was pasted: an accented letter then composes.
+    key("dead_acute");
+    key("e");
+    ASSERT_TRUE(waitForActivePanel()) << describeWindows();
+    key("Return");
+    // "é" matches nothing: Return commits nothing; the panel stays.
+    EXPECT_TRUE(waitForActivePanel());
+    key("BackSpace");
+    key("Return");
+    EXPECT_TRUE(target.waitForLine("TEXT:first")) << target.output().toStdString();
+}
