@@ -51,7 +51,16 @@ void ClipStoreQueue::enqueue(NewClip clip, const QDateTime& copiedAt, qint64 lim
         const qint64 bytes = sizeOf(clip);
         m_waiting.push_back(Job{std::move(clip), copiedAt, limit, bytes});
         m_waitingBytes += bytes;
+        ++m_waitingClips;
         dropPastBounds();
+    }
+    m_wake.notify_all();
+}
+
+void ClipStoreQueue::enqueueTrim(qint64 limit) {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_waiting.push_back(Job{std::nullopt, QDateTime(), limit, 0});
     }
     m_wake.notify_all();
 }
@@ -62,14 +71,18 @@ bool ClipStoreQueue::waitUntilIdle(std::chrono::milliseconds timeout) {
 }
 
 void ClipStoreQueue::dropPastBounds() {
-    // The clip in the store's hands cannot be taken back.
-    const size_t oldestDroppable = m_storing ? 1 : 0;
-    while (
-        m_waiting.size() > oldestDroppable + 1 &&
-        (qsizetype(m_waiting.size()) > m_bounds.maxClips || m_waitingBytes > m_bounds.maxBytes)) {
-        const auto oldest = m_waiting.begin() + qsizetype(oldestDroppable);
-        m_waitingBytes -= oldest->bytes;
-        m_waiting.erase(oldest);
+    // The job in the store's hands cannot be taken back, trims are never dropped, and the newest
+    // clip always stays.
+    auto candidate = m_waiting.begin() + (m_storing ? 1 : 0);
+    while (m_waitingClips > 1 &&
+           (m_waitingClips > m_bounds.maxClips || m_waitingBytes > m_bounds.maxBytes)) {
+        while (candidate != m_waiting.end() && !candidate->clip)
+            ++candidate;
+        if (candidate == m_waiting.end() || candidate + 1 == m_waiting.end())
+            return;
+        m_waitingBytes -= candidate->bytes;
+        --m_waitingClips;
+        candidate = m_waiting.erase(candidate);
         ++m_dropped;
     }
 }
@@ -91,7 +104,10 @@ void ClipStoreQueue::reportDropped() {
 
 ClipStoreQueue::Result ClipStoreQueue::store(const Job& job) {
     try {
-        m_store->addAndEnforceLimit(job.clip, job.copiedAt, job.limit);
+        if (job.clip)
+            m_store->addAndEnforceLimit(*job.clip, job.copiedAt, job.limit);
+        else
+            m_store->enforceLimit(job.limit);
         return Result::stored;
     } catch (const DatabaseError& error) {
         return isBusy(error) ? Result::busy : Result::failed;
@@ -116,7 +132,8 @@ void ClipStoreQueue::run() {
         if (result == Result::busy) {
             // At the shutdown, nobody waits for the database any longer.
             if (m_stopping) {
-                m_dropped += qint64(m_waiting.size());
+                m_dropped += m_waitingClips;
+                m_waitingClips = 0;
                 m_waiting.clear();
                 m_idle.notify_all();
                 return;
@@ -125,6 +142,8 @@ void ClipStoreQueue::run() {
             continue;
         }
         m_waitingBytes -= m_waiting.front().bytes;
+        if (m_waiting.front().clip)
+            --m_waitingClips;
         m_waiting.pop_front();
         const bool report = result == Result::stored && m_dropped > 0;
         if (m_waiting.empty())

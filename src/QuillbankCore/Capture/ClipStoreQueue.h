@@ -9,6 +9,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class HistoryStore;
 class QThread;
@@ -38,12 +39,16 @@ public:
     // `copiedAt` becomes the entry's time, whenever it is stored; the history is then trimmed
     // to `limit`.
     void enqueue(NewClip clip, const QDateTime& copiedAt, qint64 limit);
+    // Trims the history to `limit` after the clips given so far: a clip still waiting with an
+    // older, higher limit cannot undo a lowered one. Never dropped, and not counted as a copy.
+    void enqueueTrim(qint64 limit);
     // Waits up to `timeout` for every clip given so far to be stored or lost; whether they were.
     bool waitUntilIdle(std::chrono::milliseconds timeout);
 
 private:
     struct Job {
-        NewClip clip;
+        // None for a trim alone.
+        std::optional<NewClip> clip;
         QDateTime copiedAt;
         qint64 limit = 0;
         qint64 bytes = 0;
@@ -63,6 +68,7 @@ private:
     std::condition_variable m_idle;
     std::deque<Job> m_waiting;
     qint64 m_waitingBytes = 0;
+    qsizetype m_waitingClips = 0;
     bool m_storing = false;
     bool m_stopping = false;
     qint64 m_dropped = 0;

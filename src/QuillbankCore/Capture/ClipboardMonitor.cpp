@@ -117,13 +117,7 @@ void ClipboardMonitor::storeClips() {
 }
 
 void ClipboardMonitor::trimHistory(qint64 limit) {
-    m_storeWorker.start([store = m_store, limit]() {
-        try {
-            store->enforceLimit(limit);
-        } catch (...) {
-            // The next capture trims again.
-        }
-    });
+    m_storeQueue->enqueueTrim(limit);
 }
 
 void ClipboardMonitor::captureNow() {

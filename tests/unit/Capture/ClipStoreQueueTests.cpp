@@ -66,3 +66,32 @@ TEST(ClipStoreQueue, GivesUpOnAHeldDatabaseAtTheShutdownAndSaysWhatWasLost) {
     const QString told = QString::fromStdString(testing::internal::GetCapturedStderr());
     EXPECT_TRUE(told.startsWith("quillbank: 3 copies were not recorded")) << told.toStdString();
 }
+
+TEST(ClipStoreQueue, ALoweredLimitTrimsAfterTheCopiesWaitingWithTheOldOneAndIsNeverDropped) {
+    TempHistoryStore temp;
+    testing::internal::CaptureStderr();
+    {
+        ClipStoreQueue queue(temp.store, {.maxClips = 2});
+        {
+            HeldDatabase held(temp.folder.filePath("quillbank.sqlite"));
+            ASSERT_TRUE(held.isHeld());
+            const QDateTime start = QDateTime::currentDateTimeUtc();
+            // The copies carry the old limit; the lowered one comes after them, and the bound
+            // of two clips must not push the trim out.
+            queue.enqueue(textClip("copy 1"), start.addMSecs(1), 500);
+            queue.enqueue(textClip("copy 2"), start.addMSecs(2), 500);
+            queue.enqueueTrim(1);
+            queue.enqueue(textClip("copy 3"), start.addMSecs(3), 500);
+        }
+        EXPECT_TRUE(queue.waitUntilIdle(std::chrono::seconds(10)));
+    }
+    const QString told = QString::fromStdString(testing::internal::GetCapturedStderr());
+
+    // Whichever copies waited, the trim to one ran after them, then the newest was added.
+    const QList<ClipboardItem> items = temp.store->recentItems();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].textContent, QString("copy 3"));
+    EXPECT_EQ(items[1].textContent, QString("copy 2"));
+    EXPECT_FALSE(told.contains("copies were not recorded") && !told.startsWith("quillbank: 1 "))
+        << told.toStdString();
+}
