@@ -5,8 +5,10 @@
 #include "App/StatusBarController.h"
 #include "Capture/ClipboardMonitor.h"
 #include "Hotkey/HotkeyManager.h"
+#include "Hotkey/HotkeyName.h"
 #include "Paste/AccessibilityPermission.h"
 #include "Paste/PasteService.h"
+#include "Platform/KeyboardLayout.h"
 #include "Platform/X11/QtPasteboard.h"
 #include "Platform/X11/X11AccessibilityTrust.h"
 #include "Platform/X11/X11GlobalHotkeyService.h"
@@ -112,7 +114,9 @@ void AppDelegate::applicationDidFinishLaunching() {
         }
     };
     m_settings->onHotkeyChange = [delegate = QPointer<AppDelegate>(this)](HotkeyCombo combo) {
-        if (delegate) delegate->m_hotkeyManager->registerHotkey(combo);
+        if (!delegate) return;
+        delegate->m_hotkeyManager->registerHotkey(combo);
+        delegate->showHotkeyInTray();
     };
     m_settings->onLaunchAtLoginChange = [](bool enabled) { LaunchAtLoginService::setEnabled(enabled); };
     m_settings->onLanguageChange = [statusBar = m_statusBarController](AppLanguage language) {
@@ -139,13 +143,28 @@ void AppDelegate::applicationDidFinishLaunching() {
         if (panel) panel->toggle();
     };
     const HotkeyCombo combo{m_settings->hotkeyKeyCode(), m_settings->hotkeyModifiers()};
+    m_keyboardLayout = KeyboardLayout::system();
+    const QString name = HotkeyName::of(combo, m_keyboardLayout.get());
+    if (!m_settings->hotkeyProblem().isEmpty())
+        warn(QStringLiteral("the stored hot key is refused (%1); %2 is used instead")
+                 .arg(m_settings->hotkeyProblem(), name));
     m_hotkeyManager->registerHotkey(combo);
-    if (m_hotkeyManager->currentCombo() != combo) {
-        const QString shown = m_settings->hotkeyDisplay();
-        warn(QStringLiteral("the hot key%1 cannot be registered (another program may hold it); "
+    if (m_hotkeyManager->currentCombo() != combo)
+        warn(QStringLiteral("the hot key %1 cannot be registered (another program may hold it); "
                             "record another one in the settings")
-                 .arg(shown.isEmpty() ? QString() : QStringLiteral(" ") + shown));
-    }
+                 .arg(name));
+    showHotkeyInTray();
+    // Another layout writes the same key with another character.
+    if (m_keyboardLayout)
+        connect(m_keyboardLayout.get(), &KeyboardLayout::changed, this,
+                &AppDelegate::showHotkeyInTray);
+}
+
+void AppDelegate::showHotkeyInTray() {
+    if (!m_statusBarController) return;
+    const std::optional<HotkeyCombo> combo = m_hotkeyManager->currentCombo();
+    m_statusBarController->setPanelHotkey(
+        combo ? HotkeyName::of(*combo, m_keyboardLayout.get()) : QString());
 }
 
 void AppDelegate::showAccessibilityOnboarding() {

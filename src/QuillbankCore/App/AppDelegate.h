@@ -8,6 +8,7 @@
 class ClipboardMonitor;
 class HistoryStore;
 class HotkeyManager;
+class KeyboardLayout;
 class PanelController;
 class PasteService;
 class SettingsStore;
@@ -31,6 +32,8 @@ public:
 private:
     // Tells the user that the entry waits on the clipboard because keys cannot be sent here.
     void showAccessibilityOnboarding();
+    // Writes the registered hot key beside the tray's panel entry.
+    void showHotkeyInTray();
 
     std::unique_ptr<HotkeyManager> m_hotkeyManager;
     QPointer<StatusBarController> m_statusBarController;
@@ -41,4 +44,5 @@ private:
     std::shared_ptr<SettingsStore> m_settings;
     QPointer<SettingsWindowController> m_settingsWindowController;
     std::shared_ptr<Workspace> m_workspace;
+    std::shared_ptr<const KeyboardLayout> m_keyboardLayout;
 };

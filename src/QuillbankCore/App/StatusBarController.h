@@ -24,6 +24,9 @@ public:
     void rebuildMenu();
     void setPanelEnabled(bool enabled);
     void setSettingsEnabled(bool enabled);
+    // The hot key that opens the panel, written beside its entry as menus show shortcuts; empty
+    // when there is none.
+    void setPanelHotkey(const QString& name);
 
     std::function<void()> onOpenPanel;
     std::function<void()> onOpenSettings;
@@ -38,4 +41,5 @@ private:
     QList<QPointer<QMenu>> m_retiredMenus;
     bool m_panelEnabled = false;
     bool m_settingsEnabled = false;
+    QString m_panelHotkey;
 };

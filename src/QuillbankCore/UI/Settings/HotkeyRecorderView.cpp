@@ -1,5 +1,6 @@
 #include "HotkeyRecorderView.h"
 
+#include "Hotkey/HotkeyName.h"
 #include "Localization/LocalizationManager.h"
 #include "Platform/KeyCodeTable.h"
 #include "Platform/KeyboardLayout.h"
@@ -41,8 +42,8 @@ bool isModifierKey(int key) {
 } // namespace
 
 HotkeyRecorderView::HotkeyRecorderView(QWidget* parent)
-    : QWidget(parent)
-    , m_layout(KeyboardLayout::system()) {
+    : QWidget(parent) {
+    setKeyboardLayout(KeyboardLayout::system());
     // Reachable with Tab like any control; only a click starts recording.
     setFocusPolicy(Qt::StrongFocus);
     setFixedSize(recorderWidth, recorderHeight);
@@ -56,12 +57,30 @@ HotkeyRecorderView::HotkeyRecorderView(QWidget* parent)
 }
 
 void HotkeyRecorderView::setDisplay(const QString& display) {
+    m_combination.reset();
     m_display = display;
     refresh();
 }
 
+void HotkeyRecorderView::setCombination(const HotkeyCombo& combo) {
+    m_combination = combo;
+    nameCombination();
+}
+
+void HotkeyRecorderView::nameCombination() {
+    if (!m_combination)
+        return;
+    m_display = HotkeyName::of(*m_combination, m_layout.get());
+    refresh();
+}
+
 void HotkeyRecorderView::setKeyboardLayout(std::shared_ptr<const KeyboardLayout> layout) {
+    disconnect(m_layoutConnection);
     m_layout = std::move(layout);
+    if (m_layout)
+        m_layoutConnection =
+            connect(m_layout.get(), &KeyboardLayout::changed, this, [this] { nameCombination(); });
+    nameCombination();
 }
 
 quint32 HotkeyRecorderView::carbonModifiers(Qt::KeyboardModifiers modifiers) {
