@@ -11,7 +11,7 @@ packages=(
   qt6-image-formats-plugins qt6-qpa-plugins libqt6svg6
   # test
   python3 python3-pyatspi at-spi2-core dbus-daemon
-  xvfb xauth xclip xdotool x11-utils openbox trayer sqlite3 imagemagick dbus-x11
+  xvfb xauth xclip xdotool x11-utils x11-xkb-utils openbox trayer sqlite3 imagemagick dbus-x11
   desktop-file-utils libglib2.0-bin
 )
 
