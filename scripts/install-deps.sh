@@ -12,6 +12,7 @@ packages=(
   # test
   python3 python3-pyatspi at-spi2-core dbus-daemon
   xvfb xauth xclip xdotool x11-utils x11-xkb-utils openbox trayer sqlite3 imagemagick dbus-x11
+  xterm lxterminal
   desktop-file-utils libglib2.0-bin
 )
 

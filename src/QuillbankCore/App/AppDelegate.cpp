@@ -89,6 +89,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     m_pasteService = std::make_shared<PasteService>(
         m_store, m_monitor, pasteboard, m_workspace, std::make_shared<XTestPasteKeystrokeSender>(),
         std::make_shared<X11AccessibilityTrust>());
+    connect(m_pasteService.get(), &PasteService::entryDamaged, m_statusBarController,
+            &StatusBarController::showWarning);
     m_settingsWindowController = new SettingsWindowController(m_settings, this);
 
     // 8.

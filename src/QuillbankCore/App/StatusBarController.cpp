@@ -134,3 +134,7 @@ void StatusBarController::retire(QMenu* menu) {
     m_retiredMenus.append(menu);
     connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
 }
+
+void StatusBarController::showWarning(const QString& message) {
+    m_trayIcon->showMessage(QStringLiteral("Quillbank"), message, QSystemTrayIcon::Warning);
+}

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <functional>
 
@@ -27,6 +28,8 @@ public:
     // The hot key that opens the panel, written beside its entry as menus show shortcuts; empty
     // when there is none.
     void setPanelHotkey(const QString& name);
+    // A warning in the tray's message balloon.
+    void showWarning(const QString& message);
 
     std::function<void()> onOpenPanel;
     std::function<void()> onOpenSettings;

@@ -1,8 +1,10 @@
 #include "PasteService.h"
 
 #include "Capture/ClipboardMonitor.h"
+#include "Capture/PasteboardClassifier.h"
+#include "Localization/LocalizationManager.h"
+#include "Paste/PasteKeystrokeTable.h"
 #include "Platform/AccessibilityTrust.h"
-#include "Platform/PasteKeystrokeSender.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/PasteboardType.h"
 #include "Platform/Workspace.h"
@@ -12,11 +14,18 @@
 #include <QDateTime>
 #include <QTimer>
 
+#include <cstdio>
+
 namespace {
 
 // Long enough for the window manager to have focused the application that was asked to come
 // to the front.
 constexpr int keystrokeDelayMs = 50;
+
+bool hasBlob(ClipboardItemType type) {
+    return type == ClipboardItemType::rtf || type == ClipboardItemType::image ||
+           type == ClipboardItemType::pdf;
+}
 
 } // namespace
 
@@ -37,7 +46,10 @@ PasteService::~PasteService() = default;
 
 PasteService::Outcome PasteService::paste(const ClipboardItem& item,
                                           const std::optional<RunningApplication>& previousApp) {
-    writeToPasteboard(item);
+    if (!writeToPasteboard(item)) {
+        reportDamaged(item);
+        return Outcome::damaged;
+    }
     try {
         m_store->markUsed(item.id, QDateTime::currentDateTimeUtc());
     } catch (...) {
@@ -45,13 +57,39 @@ PasteService::Outcome PasteService::paste(const ClipboardItem& item,
     }
     if (!m_trust->isTrusted())
         return Outcome::needsAccessibility;
+    const std::optional<RunningApplication> target =
+        previousApp ? previousApp : m_workspace->frontmostApplication();
+    const PasteKeystroke keystroke = PasteKeystrokeTable::forWindow(
+        target ? m_workspace->windowClass(target->window) : std::nullopt);
+    if (keystroke == PasteKeystroke::shiftInsert)
+        m_pasteboard->copyToPrimarySelection();
     if (previousApp)
         m_workspace->activate(*previousApp);
-    QTimer::singleShot(keystrokeDelayMs, Qt::PreciseTimer, this, [this] { sendPasteKeystroke(); });
+    QTimer::singleShot(keystrokeDelayMs, Qt::PreciseTimer, this,
+                       [this, keystroke] { sendPasteKeystroke(keystroke); });
     return Outcome::pasted;
 }
 
-void PasteService::writeToPasteboard(const ClipboardItem& item) {
+bool PasteService::writeToPasteboard(const ClipboardItem& item) {
+    std::optional<QByteArray> blob;
+    if (hasBlob(item.type)) {
+        blob = storedBytes(item);
+        if (!blob)
+            return false;
+    }
+    write(item, blob);
+    return true;
+}
+
+std::optional<QByteArray> PasteService::storedBytes(const ClipboardItem& item) const {
+    std::optional<QByteArray> blob = m_store->blobData(item);
+    // The size alone lets a file of the right length with other bytes through.
+    if (blob && PasteboardClassifier::sha256Hex(*blob) != item.contentHash)
+        return std::nullopt;
+    return blob;
+}
+
+void PasteService::write(const ClipboardItem& item, const std::optional<QByteArray>& blob) {
     m_pasteboard->clearContents();
     switch (item.type) {
     case ClipboardItemType::text:
@@ -59,14 +97,12 @@ void PasteService::writeToPasteboard(const ClipboardItem& item) {
             m_pasteboard->setString(*item.textContent);
         break;
     case ClipboardItemType::rtf:
-        if (const auto blob = m_store->blobData(item))
-            m_pasteboard->setData(*blob, PasteboardType::rtf);
+        m_pasteboard->setData(*blob, PasteboardType::rtf);
         if (item.textContent)
             m_pasteboard->setString(*item.textContent);
         break;
     case ClipboardItemType::image:
-        if (const auto blob = m_store->blobData(item))
-            m_pasteboard->setData(*blob, isPNG(*blob) ? PasteboardType::png : PasteboardType::tiff);
+        m_pasteboard->setData(*blob, isPNG(*blob) ? PasteboardType::png : PasteboardType::tiff);
         break;
     case ClipboardItemType::file:
         if (const QList<QUrl> urls = FilePathCoding::decode(item.textContent.value_or(QString()));
@@ -74,12 +110,21 @@ void PasteService::writeToPasteboard(const ClipboardItem& item) {
             m_pasteboard->writeFileURLs(urls);
         break;
     case ClipboardItemType::pdf:
-        if (const auto blob = m_store->blobData(item))
-            m_pasteboard->setData(*blob, PasteboardType::pdf);
+        m_pasteboard->setData(*blob, PasteboardType::pdf);
         break;
     }
     if (m_monitor)
         m_monitor->markSelfWrite(m_pasteboard->changeCount());
+}
+
+void PasteService::reportDamaged(const ClipboardItem& item) {
+    const std::optional<QUrl> file = m_store->blobURL(item);
+    std::fprintf(stderr,
+                 "quillbank: the entry copied at %s was not pasted: its stored content%s is "
+                 "missing or damaged; copy it again to repair it\n",
+                 qUtf8Printable(item.createdAt.toString(Qt::ISODate)),
+                 file ? qUtf8Printable(QStringLiteral(" (%1)").arg(file->toLocalFile())) : "");
+    emit entryDamaged(LocalizationManager::shared().string(QStringLiteral("paste.damaged")));
 }
 
 bool PasteService::isPNG(QByteArrayView bytes) {
@@ -87,6 +132,6 @@ bool PasteService::isPNG(QByteArrayView bytes) {
     return bytes.startsWith(QByteArrayView(signature, 4));
 }
 
-void PasteService::sendPasteKeystroke() {
-    m_keystrokeSender->sendPasteKeystroke();
+void PasteService::sendPasteKeystroke(PasteKeystroke keystroke) {
+    m_keystrokeSender->sendPasteKeystroke(keystroke);
 }

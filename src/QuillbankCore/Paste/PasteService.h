@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Platform/PasteKeystrokeSender.h"
 #include "Platform/RunningApplication.h"
 #include "Storage/ClipboardItem.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QObject>
 #include <QPointer>
@@ -14,12 +16,11 @@ class AccessibilityTrust;
 class ClipboardMonitor;
 class HistoryStore;
 class Pasteboard;
-class PasteKeystrokeSender;
 class Workspace;
 
 // Puts a chosen history entry back on the clipboard, tells the monitor that this change is our
 // own, records the use and, when synthesized keys are allowed, brings the application that was in
-// front back and sends it Ctrl+V. Main thread only.
+// front back and sends it the shortcut that makes it paste. Main thread only.
 class PasteService final : public QObject {
     Q_OBJECT
 
@@ -30,6 +31,9 @@ public:
         // Written and marked as used, but keys cannot be synthesized: nothing was activated or
         // sent. The entry waits on the clipboard for a manual paste.
         needsAccessibility,
+        // The entry's stored bytes are missing or damaged: the clipboard is as it was, the entry
+        // is not marked as used, nothing was activated or sent, and entryDamaged() was emitted.
+        damaged,
     };
 
     // The monitor is held weakly: once it is gone, writes set no own-write marker.
@@ -40,18 +44,31 @@ public:
     ~PasteService() override;
 
     // Returns without waiting for the keystroke, which follows 0.05 s after the activation
-    // request (also without a previous application: it then goes to the window in front).
+    // request (also without a previous application: it then goes to the window in front). The
+    // keystroke is the one the receiving window pastes on; a window that pastes the primary
+    // selection finds the entry there too.
     Outcome paste(const ClipboardItem& item, const std::optional<RunningApplication>& previousApp);
 
     // Clears the clipboard, writes the entry's representations and marks the change as our own.
-    void writeToPasteboard(const ClipboardItem& item);
+    // An entry whose stored bytes are missing or damaged writes nothing and gives false.
+    bool writeToPasteboard(const ClipboardItem& item);
 
     // Whether the bytes begin with the first four bytes of the PNG signature.
     static bool isPNG(QByteArrayView bytes);
 
-    void sendPasteKeystroke();
+    void sendPasteKeystroke(PasteKeystroke keystroke);
+
+signals:
+    // A paste refused because the entry's stored bytes are missing or damaged; `message` says so
+    // to the user, in the interface language.
+    void entryDamaged(const QString& message);
 
 private:
+    // The blob bytes of an entry that needs them, when they are the ones it was stored with.
+    std::optional<QByteArray> storedBytes(const ClipboardItem& item) const;
+    void write(const ClipboardItem& item, const std::optional<QByteArray>& blob);
+    void reportDamaged(const ClipboardItem& item);
+
     std::shared_ptr<HistoryStore> m_store;
     QPointer<ClipboardMonitor> m_monitor;
     std::shared_ptr<Pasteboard> m_pasteboard;

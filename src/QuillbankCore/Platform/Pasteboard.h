@@ -27,4 +27,10 @@ public:
     virtual void setData(const QByteArray& bytes, const QString& type) = 0;
     // Local files, offered both as a URI list and in the form that file managers paste from.
     virtual void writeFileURLs(const QList<QUrl>& urls) = 0;
+
+    // Offers what our last clear and its writes put on the clipboard as the primary selection too,
+    // for windows that paste only that selection. Nothing happens when the clipboard holds
+    // another application's content by now. Leaves the change count alone: only the clipboard is
+    // recorded.
+    virtual void copyToPrimarySelection() = 0;
 };

@@ -49,6 +49,22 @@ std::unique_ptr<QFile> BlobStore::openForReading(const QString& relativePath,
     return file;
 }
 
+bool BlobStore::holds(const QString& relativePath, const QByteArray& bytes) const {
+    const std::unique_ptr<QFile> file = openForReading(relativePath, bytes.size());
+    if (!file)
+        return false;
+    // In pieces, so that a large blob is never held twice.
+    constexpr qint64 pieceSize = 1 << 20;
+    QByteArray piece;
+    for (qint64 done = 0; done < bytes.size();) {
+        piece = file->read(std::min(pieceSize, bytes.size() - done));
+        if (piece.isEmpty() || QByteArrayView(piece) != QByteArrayView(bytes).sliced(done, piece.size()))
+            return false;
+        done += piece.size();
+    }
+    return true;
+}
+
 std::optional<QString> BlobStore::filePath(const QString& relativePath) const {
     if (!isPlainName(relativePath))
         return std::nullopt;

@@ -41,6 +41,9 @@ public:
     // open(), whatever sits at the name (a FIFO, a device).
     std::unique_ptr<QFile> openForReading(const QString& relativePath, qint64 expectedSize) const;
 
+    // Whether the named file, opened as openForReading() opens it, holds exactly `bytes`.
+    bool holds(const QString& relativePath, const QByteArray& bytes) const;
+
     static bool isPlainName(const QString& name);
 
 private:

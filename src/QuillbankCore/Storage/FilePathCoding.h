@@ -4,7 +4,8 @@
 #include <QString>
 #include <QUrl>
 
-// The text form of a list of files: their paths joined by one NUL character.
+// The text form of a list of files: their paths joined by one NUL character. A path whose bytes
+// are not UTF-8 is written as its file URL, percent-encoded, so that it comes back byte for byte.
 class FilePathCoding final {
 public:
     FilePathCoding() = delete;

@@ -10,7 +10,6 @@
 #include "PruningCandidates.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSet>
 #include <QUuid>
 
@@ -85,9 +84,11 @@ ClipboardItem HistoryStore::refresh(DatabaseConnection& connection, ClipboardIte
                                     const NewClip& clip, const QDateTime& now,
                                     std::optional<QString>& written) {
     if (clip.blobData) {
-        // A name that is not a plain file name counts as no file; a new one is written.
-        const std::optional<QString> path = blobPath(entry);
-        if (!path || !QFileInfo::exists(*path)) {
+        // The copy repairs an entry whose file is gone or damaged (another size, other bytes, a
+        // link or a folder in its place): a new file is written under a new name. A name that is
+        // not a plain file name counts as no file.
+        if (!entry.contentPath || entry.sizeBytes != clip.blobData->size() ||
+            !m_blobStore->holds(*entry.contentPath, *clip.blobData)) {
             written = m_blobStore->write(*clip.blobData);
             entry.contentPath = written;
             entry.sizeBytes = clip.blobData->size();

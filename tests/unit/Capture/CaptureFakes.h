@@ -99,10 +99,21 @@ public:
         writes << "fileURLs";
         m_content.fileURLs = urls;
     }
+    void copyToPrimarySelection() override {
+        const std::lock_guard lock(m_mutex);
+        writes << "primary";
+        if (m_ours)
+            m_primary = m_content;
+    }
+    std::optional<Content> primary() const {
+        const std::lock_guard lock(m_mutex);
+        return m_primary;
+    }
 
 private:
     mutable std::mutex m_mutex;
     Content m_content;
+    std::optional<Content> m_primary;
     bool m_ours = false;
     qint64 m_changeCount = 41;
     QStringList m_reads;
@@ -191,8 +202,15 @@ public:
     std::optional<RunningApplication> frontmost;
     QList<RunningApplication> activated;
     QList<QUrl> opened;
+    // By window.
+    QMap<quint64, WindowClass> classes;
 
     std::optional<RunningApplication> frontmostApplication() override { return frontmost; }
+    std::optional<WindowClass> windowClass(quint64 window) override {
+        if (!classes.contains(window))
+            return std::nullopt;
+        return classes.value(window);
+    }
     void activate(const RunningApplication& application) override { activated << application; }
     void openURL(const QUrl& url) override { opened << url; }
 };
@@ -200,7 +218,11 @@ public:
 class FakeKeystrokeSender final : public PasteKeystrokeSender {
 public:
     int sent = 0;
-    void sendPasteKeystroke() override { ++sent; }
+    QList<PasteKeystroke> keystrokes;
+    void sendPasteKeystroke(PasteKeystroke keystroke) override {
+        ++sent;
+        keystrokes << keystroke;
+    }
 };
 
 class FakeTrust final : public AccessibilityTrust {

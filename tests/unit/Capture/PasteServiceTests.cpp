@@ -1,5 +1,6 @@
 #include "Capture/ClipboardMonitor.h"
 #include "Capture/PasteboardClassifier.h"
+#include "BlobDamage.h"
 #include "CaptureFakes.h"
 #include "Paste/PasteService.h"
 #include "Platform/PasteboardType.h"
@@ -7,6 +8,7 @@
 #include "TempHistoryStore.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 namespace {
 
 const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n-png", 12);
+const QUrl latin1File = QUrl::fromEncoded("file:///tmp/caf%E9.txt");
 
 class PasteServiceTest : public testing::Test {
 protected:
@@ -56,65 +59,49 @@ TEST_F(PasteServiceTest, WritesEachKindInItsRepresentations) {
     struct Case {
         const char* name;
         ClipboardItem item;
-        bool withoutBlobFile;
         QStringList writes;
         FakePasteboard::Content content;
     };
     const std::vector<Case> cases = {
         {"text",
          stored(ClipboardItemType::text, "hello"),
-         false,
          {"clear", "string"},
          {.string = "hello"}},
-        {"text without text", stored(ClipboardItemType::text, std::nullopt), false, {"clear"}, {}},
+        {"text without text", stored(ClipboardItemType::text, std::nullopt), {"clear"}, {}},
         {"rtf: RTF first, then its text",
          stored(ClipboardItemType::rtf, "Bold", QByteArray("{\\rtf1 {\\b Bold}}")),
-         false,
          {"clear", PasteboardType::rtf, "string"},
          {.string = "Bold", .data = {{PasteboardType::rtf, "{\\rtf1 {\\b Bold}}"}}}},
-        {"rtf without its blob file",
-         stored(ClipboardItemType::rtf, "Italic", QByteArray("{\\rtf1 {\\i Italic}}")),
-         true,
-         {"clear", "string"},
-         {.string = "Italic"}},
         {"PNG image",
          stored(ClipboardItemType::image, std::nullopt, png),
-         false,
          {"clear", PasteboardType::png},
          {.data = {{PasteboardType::png, png}}}},
         {"image that is not PNG",
          stored(ClipboardItemType::image, std::nullopt, "II*"),
-         false,
          {"clear", PasteboardType::tiff},
          {.data = {{PasteboardType::tiff, "II*"}}}},
-        {"image without its blob file",
-         stored(ClipboardItemType::image, std::nullopt, "MM*"),
-         true,
-         {"clear"},
-         {}},
         {"pdf",
          stored(ClipboardItemType::pdf, std::nullopt, "%PDF-1.7"),
-         false,
          {"clear", PasteboardType::pdf},
          {.data = {{PasteboardType::pdf, "%PDF-1.7"}}}},
         {"files, existing or not",
          stored(ClipboardItemType::file, files),
-         false,
          {"clear", "fileURLs"},
          {.fileURLs = FilePathCoding::decode(files)}},
+        {"file names that are not UTF-8, byte for byte",
+         stored(ClipboardItemType::file, FilePathCoding::encode({latin1File})),
+         {"clear", "fileURLs"},
+         {.fileURLs = {latin1File}}},
         {"files that decode to none",
          stored(ClipboardItemType::file, QString(QChar(0))),
-         false,
          {"clear"},
          {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.withoutBlobFile)
-            removeBlobFile(c.item);
         pasteboard->writes.clear();
 
-        service->writeToPasteboard(c.item);
+        EXPECT_TRUE(service->writeToPasteboard(c.item));
 
         EXPECT_EQ(pasteboard->writes, c.writes);
         EXPECT_EQ(pasteboard->content().fileURLs, c.content.fileURLs);
@@ -177,6 +164,126 @@ TEST_F(PasteServiceTest, PasteGoesOnWhenTheEntryIsGoneOrTheMonitorIs) {
     EXPECT_EQ(service->paste(unknown, std::nullopt), PasteService::Outcome::pasted);
     EXPECT_EQ(pasteboard->content().string, QString("x"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return keystrokes->sent == 1; }, 5000));
+}
+
+TEST_F(PasteServiceTest, ADamagedEntryLeavesTheClipboardAloneAndSaysSo) {
+    QSignalSpy damaged(service.get(), &PasteService::entryDamaged);
+    const QTemporaryDir scratch;
+    struct Entry {
+        const char* name;
+        ClipboardItemType type;
+        std::optional<QString> text;
+        QByteArray blob;
+    };
+    const std::vector<Entry> entries = {
+        {"rtf with its text", ClipboardItemType::rtf, "Bold", "{\\rtf1 {\\b Bold}}"},
+        {"image", ClipboardItemType::image, std::nullopt, png},
+        {"pdf", ClipboardItemType::pdf, std::nullopt, "%PDF-1.7 body"},
+    };
+    int expectedMessages = 0;
+    for (const Entry& entry : entries) {
+        for (const BlobDamageCase& c : blobDamages) {
+            SCOPED_TRACE(std::string(entry.name) + ", " + c.name);
+            // Distinct bytes for each case, or the store would refresh one entry.
+            const ClipboardItem item = stored(entry.type, entry.text,
+                                              entry.blob + QByteArray(c.name));
+            damageBlob(temp.store->blobURL(item)->toLocalFile(), item.sizeBytes, c.damage,
+                       scratch.path());
+            pasteboard->change({.string = "copied elsewhere"});
+            pasteboard->writes.clear();
+
+            testing::internal::CaptureStderr();
+            const auto outcome = service->paste(item, RunningApplication{42, "Editor"});
+            const std::string errors = testing::internal::GetCapturedStderr();
+
+            EXPECT_EQ(outcome, PasteService::Outcome::damaged);
+            EXPECT_TRUE(pasteboard->writes.isEmpty()) << pasteboard->writes.join(' ').toStdString();
+            EXPECT_EQ(pasteboard->content().string, QString("copied elsewhere"));
+            EXPECT_EQ(temp.store->recentItems(1).value(0).lastUsedAt, std::nullopt);
+            EXPECT_TRUE(workspace->activated.isEmpty());
+            EXPECT_EQ(damaged.size(), ++expectedMessages);
+            EXPECT_FALSE(damaged.last().value(0).toString().isEmpty());
+            EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+            EXPECT_NE(errors.find("was not pasted"), std::string::npos) << errors;
+        }
+    }
+    // An entry that names no blob file at all is damaged too.
+    ClipboardItem nameless = stored(ClipboardItemType::image, std::nullopt, "MM*");
+    nameless.contentPath.reset();
+    EXPECT_EQ(service->paste(nameless, std::nullopt), PasteService::Outcome::damaged);
+
+    // Keystrokes go out in the order of their pastes: the one of a sound entry comes alone.
+    const ClipboardItem sound = stored(ClipboardItemType::image, std::nullopt, png);
+    EXPECT_EQ(service->paste(sound, std::nullopt), PasteService::Outcome::pasted);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keystrokes->sent == 1; }, 5000));
+    EXPECT_EQ(keystrokes->keystrokes, QList<PasteKeystroke>{PasteKeystroke::controlV});
+}
+
+TEST_F(PasteServiceTest, TerminalsGetTheShortcutTheyPasteOn) {
+    using WindowClass = Workspace::WindowClass;
+    struct Case {
+        std::optional<WindowClass> windowClass;
+        PasteKeystroke keystroke;
+    };
+    const std::vector<Case> cases = {
+        // They paste only the primary selection.
+        {WindowClass{"xterm", "XTerm"}, PasteKeystroke::shiftInsert},
+        {WindowClass{"uxterm", "UXTerm"}, PasteKeystroke::shiftInsert},
+        {WindowClass{"urxvt", "URxvt"}, PasteKeystroke::shiftInsert},
+        {WindowClass{"work", "XTerm"}, PasteKeystroke::shiftInsert},
+        // The clipboard, on Ctrl+Shift+V.
+        {WindowClass{"gnome-terminal-server", "Gnome-terminal"}, PasteKeystroke::controlShiftV},
+        {WindowClass{"xfce4-terminal", "Xfce4-terminal"}, PasteKeystroke::controlShiftV},
+        {WindowClass{"lxterminal", "Lxterminal"}, PasteKeystroke::controlShiftV},
+        {WindowClass{"tilix", "Tilix"}, PasteKeystroke::controlShiftV},
+        {WindowClass{"terminator", "Terminator"}, PasteKeystroke::controlShiftV},
+        {WindowClass{"konsole", "konsole"}, PasteKeystroke::controlShiftV},
+        {WindowClass{"kitty", "kitty"}, PasteKeystroke::controlShiftV},
+        {WindowClass{"Alacritty", "Alacritty"}, PasteKeystroke::controlShiftV},
+        {WindowClass{"st-256color", "st-256color"}, PasteKeystroke::controlShiftV},
+        {WindowClass{"org.wezfurlong.wezterm", "org.wezfurlong.wezterm"},
+         PasteKeystroke::controlShiftV},
+        {WindowClass{"foot", "foot"}, PasteKeystroke::controlShiftV},
+        {WindowClass{"qterminal", "qterminal"}, PasteKeystroke::controlShiftV},
+        // A class renamed by an option; the instance still tells.
+        {WindowClass{"kitty", "scratchpad"}, PasteKeystroke::controlShiftV},
+        // Everything else, also names that merely contain a terminal's.
+        {WindowClass{"mousepad", "Mousepad"}, PasteKeystroke::controlV},
+        {WindowClass{"xtermcontrol", "Xtermcontrol"}, PasteKeystroke::controlV},
+        {WindowClass{"", ""}, PasteKeystroke::controlV},
+        {std::nullopt, PasteKeystroke::controlV},
+    };
+    const ClipboardItem item = stored(ClipboardItemType::text, "ls -l\nrm -rf build");
+    for (const Case& c : cases) {
+        const std::string name = c.windowClass ? (c.windowClass->instance + "." +
+                                                  c.windowClass->className).toStdString()
+                                               : "no class";
+        SCOPED_TRACE(name);
+        workspace->classes.clear();
+        if (c.windowClass)
+            workspace->classes.insert(42, *c.windowClass);
+        keystrokes->keystrokes.clear();
+        pasteboard->writes.clear();
+
+        EXPECT_EQ(service->paste(item, RunningApplication{42, "Whatever"}),
+                  PasteService::Outcome::pasted);
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !keystrokes->keystrokes.isEmpty(); }, 5000));
+        EXPECT_EQ(keystrokes->keystrokes, QList<PasteKeystroke>{c.keystroke});
+        const bool primary = c.keystroke == PasteKeystroke::shiftInsert;
+        EXPECT_EQ(pasteboard->writes.contains("primary"), primary);
+        if (primary)
+            EXPECT_EQ(pasteboard->primary().value_or(FakePasteboard::Content{}).string,
+                      item.textContent);
+    }
+
+    // Without a previous application, the window in front decides.
+    workspace->frontmost = RunningApplication{7, "XTerm"};
+    workspace->classes = {{7, WindowClass{"xterm", "XTerm"}}};
+    keystrokes->keystrokes.clear();
+    EXPECT_EQ(service->paste(item, std::nullopt), PasteService::Outcome::pasted);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !keystrokes->keystrokes.isEmpty(); }, 5000));
+    EXPECT_EQ(keystrokes->keystrokes, QList<PasteKeystroke>{PasteKeystroke::shiftInsert});
 }
 
 TEST(PasteServiceIsPNG, LooksAtTheFirstFourBytes) {

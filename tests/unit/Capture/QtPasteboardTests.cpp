@@ -78,3 +78,16 @@ TEST(QtPasteboard, WritesFilesForFileManagersAndTextFieldsAndAnEmptyString) {
     EXPECT_TRUE(offered().hasText());
     EXPECT_EQ(offered().text(), QString(""));
 }
+
+TEST(QtPasteboard, FileNamesThatAreNotUtf8GoOutByteForByte) {
+    QtPasteboard pasteboard;
+    const QList<QUrl> files = {QUrl::fromEncoded("file:///tmp/caf%E9.txt"),
+                               QUrl::fromLocalFile("/tmp/é")};
+    pasteboard.clearContents();
+    pasteboard.writeFileURLs(files);
+
+    EXPECT_EQ(offered().data(PasteboardType::fileURLs),
+              QByteArray("file:///tmp/caf%E9.txt\r\nfile:///tmp/%C3%A9\r\n"));
+    EXPECT_EQ(offered().data(PasteboardType::gnomeCopiedFiles),
+              QByteArray("copy\nfile:///tmp/caf%E9.txt\nfile:///tmp/%C3%A9"));
+}

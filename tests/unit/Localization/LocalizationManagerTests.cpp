@@ -46,6 +46,7 @@ const QStringList allKeys = {
     "settings.launchAtLogin",
     "settings.language",
     "settings.window.title",
+    "paste.damaged",
 };
 
 QJsonObject shippedTable(const QString& folder) {

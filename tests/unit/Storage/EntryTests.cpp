@@ -49,3 +49,24 @@ TEST(FilePathCoding, DecodeDropsEmptyPiecesAndRoundTrips) {
                               QUrl::fromLocalFile("/tmp/#hash?.pdf")};
     EXPECT_EQ(FilePathCoding::decode(FilePathCoding::encode(urls)), urls);
 }
+
+TEST(FilePathCoding, PathsThatAreNotUtf8ComeBackByteForByte) {
+    // As the clipboard offers them: a Latin-1 name, an invalid byte next to UTF-8 and a space,
+    // a stray continuation byte.
+    const QList<QByteArray> offered = {"file:///tmp/caf%E9.txt", "file:///tmp/%C3%A9t%E9%20x",
+                                       "file:///srv/%80/a"};
+    QList<QUrl> urls;
+    for (const QByteArray& uri : offered)
+        urls << QUrl::fromEncoded(uri);
+    urls << QUrl::fromLocalFile("/tmp/plain é");
+
+    const QString text = FilePathCoding::encode(urls);
+    const QList<QUrl> decoded = FilePathCoding::decode(text);
+
+    ASSERT_EQ(decoded.size(), urls.size());
+    for (qsizetype i = 0; i < offered.size(); ++i)
+        EXPECT_EQ(decoded[i].toEncoded(), offered[i]);
+    // A UTF-8 path keeps the stored form it always had.
+    EXPECT_TRUE(text.endsWith(QChar(u'\0') + QString("/tmp/plain é")));
+    EXPECT_EQ(decoded.last(), urls.last());
+}

@@ -63,3 +63,13 @@ void QtPasteboard::writeFileURLs(const QList<QUrl>& urls) {
     // Without a text of its own, the toolkit would offer the URIs to text fields.
     content->setText(paths.join('\n'));
 }
+
+void QtPasteboard::copyToPrimarySelection() {
+    if (!m_written || clipboard()->mimeData(QClipboard::Clipboard) != m_written)
+        return;
+    // The clipboard owns its content and deletes it when replaced: the selection gets its own.
+    auto* copy = new QMimeData;
+    for (const QString& format : m_written->formats())
+        copy->setData(format, m_written->data(format));
+    clipboard()->setMimeData(copy, QClipboard::Selection);
+}

@@ -25,6 +25,7 @@ public:
     void setString(const QString& text) override;
     void setData(const QByteArray& bytes, const QString& type) override;
     void writeFileURLs(const QList<QUrl>& urls) override;
+    void copyToPrimarySelection() override;
 
 private:
     // The content begun by the last clear while the clipboard still holds it, else a new one.

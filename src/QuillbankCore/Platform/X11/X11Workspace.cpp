@@ -35,18 +35,26 @@ bool windowManagerRuns(XlibDisplay& display) {
            windowProperty(display, *check, "_NET_SUPPORTING_WM_CHECK") == check;
 }
 
-// The class part of WM_CLASS; none when the window has none (or is gone).
-std::optional<QString> windowClass(XlibDisplay& display, Window window) {
+// Both parts of WM_CLASS; none when the window has none (or is gone).
+std::optional<Workspace::WindowClass> classHint(XlibDisplay& display, Window window) {
     X11ErrorTrap trap(display.get());
     XClassHint hint{};
-    std::optional<QString> result;
+    std::optional<Workspace::WindowClass> result;
     if (XGetClassHint(display.get(), window, &hint) && !trap.failed() && hint.res_class)
-        result = QString::fromUtf8(hint.res_class);
+        result = Workspace::WindowClass{QString::fromUtf8(hint.res_name ? hint.res_name : ""),
+                                        QString::fromUtf8(hint.res_class)};
     if (hint.res_name)
         XFree(hint.res_name);
     if (hint.res_class)
         XFree(hint.res_class);
     return result;
+}
+
+// The class part of WM_CLASS; none when the window has none (or is gone).
+std::optional<QString> classNameOf(XlibDisplay& display, Window window) {
+    if (const auto hint = classHint(display, window))
+        return hint->className;
+    return std::nullopt;
 }
 
 // The focus window of the keyboard, raised to the first ancestor that carries WM_CLASS: clients
@@ -58,7 +66,7 @@ std::optional<Window> focusedTopLevel(XlibDisplay& display) {
     const Window root = display.rootWindow();
     X11ErrorTrap trap(display.get());
     for (Window window = focus; window != None && window != PointerRoot && window != root;) {
-        if (windowClass(display, window))
+        if (classNameOf(display, window))
             return window;
         Window rootReturn = None;
         Window parent = None;
@@ -91,7 +99,13 @@ std::optional<RunningApplication> X11Workspace::frontmostApplication() {
         window = focusedTopLevel(*m_display);
     if (!window || *window == None)
         return std::nullopt;
-    return RunningApplication{*window, windowClass(*m_display, *window)};
+    return RunningApplication{*window, classNameOf(*m_display, *window)};
+}
+
+std::optional<Workspace::WindowClass> X11Workspace::windowClass(quint64 window) {
+    if (!m_display || window == 0)
+        return std::nullopt;
+    return classHint(*m_display, Window(window));
 }
 
 void X11Workspace::activate(const RunningApplication& application) {

@@ -17,6 +17,7 @@ public:
     ~X11Workspace() override;
 
     std::optional<RunningApplication> frontmostApplication() override;
+    std::optional<WindowClass> windowClass(quint64 window) override;
     void activate(const RunningApplication& application) override;
     void openURL(const QUrl& url) override;
 

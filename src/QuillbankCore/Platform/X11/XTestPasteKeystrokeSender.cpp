@@ -7,6 +7,7 @@
 #include <X11/keysym.h>
 
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -42,23 +43,47 @@ XTestPasteKeystrokeSender::XTestPasteKeystrokeSender()
 
 XTestPasteKeystrokeSender::~XTestPasteKeystrokeSender() = default;
 
-void XTestPasteKeystrokeSender::sendPasteKeystroke() {
+void XTestPasteKeystrokeSender::sendPasteKeystroke(PasteKeystroke keystroke) {
     if (!m_display)
         return;
     if (!m_display->hasXTest())
         return;
     Display* display = m_display->get();
-    const std::optional<quint32> vKeysym = KeyCodeTable::keysymForKeyCode(vKeyCode);
-    if (!vKeysym)
-        return;
-    const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
-    const KeyCode v = XKeysymToKeycode(display, *vKeysym);
-    if (control == 0 || v == 0)
+    std::vector<KeySym> modifiers;
+    KeySym key = NoSymbol;
+    switch (keystroke) {
+    case PasteKeystroke::controlV:
+    case PasteKeystroke::controlShiftV: {
+        const std::optional<quint32> vKeysym = KeyCodeTable::keysymForKeyCode(vKeyCode);
+        if (!vKeysym)
+            return;
+        key = *vKeysym;
+        modifiers.push_back(XK_Control_L);
+        if (keystroke == PasteKeystroke::controlShiftV)
+            modifiers.push_back(XK_Shift_L);
+        break;
+    }
+    case PasteKeystroke::shiftInsert:
+        key = XK_Insert;
+        modifiers.push_back(XK_Shift_L);
+        break;
+    }
+    std::vector<KeyCode> modifierCodes;
+    for (KeySym modifier : modifiers) {
+        const KeyCode code = XKeysymToKeycode(display, modifier);
+        if (code == 0)
+            return;
+        modifierCodes.push_back(code);
+    }
+    const KeyCode keyCode = XKeysymToKeycode(display, key);
+    if (keyCode == 0)
         return;
     releaseHeldModifiers(display);
-    XTestFakeKeyEvent(display, control, True, CurrentTime);
-    XTestFakeKeyEvent(display, v, True, CurrentTime);
-    XTestFakeKeyEvent(display, v, False, CurrentTime);
-    XTestFakeKeyEvent(display, control, False, CurrentTime);
+    for (KeyCode code : modifierCodes)
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, keyCode, True, CurrentTime);
+    XTestFakeKeyEvent(display, keyCode, False, CurrentTime);
+    for (auto code = modifierCodes.rbegin(); code != modifierCodes.rend(); ++code)
+        XTestFakeKeyEvent(display, *code, False, CurrentTime);
     XFlush(display);
 }
