@@ -17,10 +17,17 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <QCoreApplication>
+#include <QThreadPool>
+
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -97,18 +104,18 @@ private:
     sqlite3_stmt* m_statement = nullptr;
 };
 
-// A database file made by the program itself and filled with the stored entries, copied afresh
-// for every run.
+// A database file made by the program itself and filled with `entries` stored entries, copied
+// afresh for every run.
 class Template {
 public:
-    Template() {
+    explicit Template(int entries = storedEntries) {
         if (!m_dir.isValid())
             throw std::runtime_error("no temporary folder");
         { DatabaseManager manager(path()); }
         RawConnection raw(path());
         raw.exec("BEGIN");
         RowInserter inserter(raw.handle());
-        for (int i = 0; i < storedEntries; ++i)
+        for (int i = 0; i < entries; ++i)
             inserter.insert(i, 'a');
         raw.exec("COMMIT");
     }
@@ -123,28 +130,57 @@ private:
     QTemporaryDir m_dir{benchFolder() + QStringLiteral("/storage_bench-XXXXXX")};
 };
 
-const Template& seeded() {
-    static const Template instance;
-    return instance;
+const Template& seeded(int entries = storedEntries) {
+    static std::map<int, std::unique_ptr<Template>> instances;
+    auto& instance = instances[entries];
+    if (!instance)
+        instance = std::make_unique<Template>(entries);
+    return *instance;
+}
+
+// The resident size of this process, from /proc/self/status.
+qint64 residentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stoll(line.substr(6));
+    }
+    return -1;
 }
 
 class StoreBench : public benchmark::Fixture {
 public:
-    void SetUp(const benchmark::State&) override {
-        m_dir = std::make_unique<QTemporaryDir>(Template::benchFolder() +
-                                                QStringLiteral("/storage_bench-XXXXXX"));
-        const QString database = m_dir->filePath("quillbank.sqlite");
-        QFile::copy(seeded().path(), database);
-        m_store =
-            std::make_unique<HistoryStore>(std::make_unique<DatabaseManager>(database),
-                                           std::make_unique<BlobStore>(m_dir->filePath("blobs")));
-    }
+    void SetUp(const benchmark::State&) override { open(storedEntries); }
     void TearDown(const benchmark::State&) override {
         m_store.reset();
         m_dir.reset();
     }
 
 protected:
+    void open(int entries) {
+        m_entries = entries;
+        m_dir = std::make_unique<QTemporaryDir>(Template::benchFolder() +
+                                                QStringLiteral("/storage_bench-XXXXXX"));
+        const QString database = m_dir->filePath("quillbank.sqlite");
+        QFile::copy(seeded(m_entries).path(), database);
+        m_residentBeforeOpen = residentKiB();
+        m_store =
+            std::make_unique<HistoryStore>(std::make_unique<DatabaseManager>(database),
+                                           std::make_unique<BlobStore>(m_dir->filePath("blobs")));
+    }
+
+    // The history as it was before the benchmark changed it.
+    void reopenFull() {
+        m_store.reset();
+        const QString database = m_dir->filePath("quillbank.sqlite");
+        QFile::remove(database);
+        QFile::copy(seeded(m_entries).path(), database);
+        m_store =
+            std::make_unique<HistoryStore>(std::make_unique<DatabaseManager>(database),
+                                           std::make_unique<BlobStore>(m_dir->filePath("blobs")));
+    }
+
     NewClip newText() {
         const qint64 number = storedEntries + m_next++;
         return NewClip{ClipboardItemType::text, textFor(number), std::nullopt,
@@ -154,6 +190,8 @@ protected:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<HistoryStore> m_store;
     qint64 m_next = 0;
+    int m_entries = storedEntries;
+    qint64 m_residentBeforeOpen = 0;
 };
 
 BENCHMARK_DEFINE_F(StoreBench, AddNewText)(benchmark::State& state) {
@@ -176,6 +214,62 @@ BENCHMARK_DEFINE_F(StoreBench, AddAndTrimOneOverTheLimit)(benchmark::State& stat
         m_store->add(newText(), QDateTime::currentDateTimeUtc());
         m_store->enforceLimit(storedEntries);
     }
+}
+
+// On a history of as many entries as the benchmark's argument.
+class SizedStoreBench : public StoreBench {
+public:
+    void SetUp(const benchmark::State& state) override { open(int(state.range(0))); }
+};
+
+// What one capture asks of the store with the history at its limit: the add and the trim of the
+// one entry too many. Run at 500 and at 10,000 entries: the goal is that the second costs at
+// most 1.5 times the first. `rss_growth_KiB` is what the store's open connection and its work
+// added to the process.
+BENCHMARK_DEFINE_F(SizedStoreBench, CaptureAtTheLimit)(benchmark::State& state) {
+    for (auto _ : state)
+        m_store->addAndEnforceLimit(newText(), QDateTime::currentDateTimeUtc(), m_entries);
+    state.counters["rss_growth_KiB"] = double(residentKiB() - m_residentBeforeOpen);
+}
+
+// Lowering the limit from 10,000 to 10 in the settings: the trim that the store worker runs. The
+// GUI thread only hands it over, but a panel read waits for it on the database queue.
+BENCHMARK_DEFINE_F(SizedStoreBench, LowerTheLimitTo10)(benchmark::State& state) {
+    for (auto _ : state) {
+        m_store->enforceLimit(10);
+        state.PauseTiming();
+        reopenFull();
+        state.ResumeTiming();
+    }
+}
+
+// The same, handed to a worker as the settings window does: the longest time the main thread's
+// event loop went without turning while the trim ran (goal: at most 16 ms).
+BENCHMARK_DEFINE_F(SizedStoreBench, LowerTheLimitTo10GuiStall)(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    double longestMs = 0;
+    QThreadPool worker;
+    worker.setMaxThreadCount(1);
+    for (auto _ : state) {
+        std::atomic<bool> done = false;
+        worker.start([&] {
+            m_store->enforceLimit(10);
+            done = true;
+        });
+        Clock::time_point last = Clock::now();
+        while (!done) {
+            QCoreApplication::processEvents();
+            const Clock::time_point now = Clock::now();
+            longestMs =
+                std::max(longestMs, std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+        }
+        worker.waitForDone();
+        state.PauseTiming();
+        reopenFull();
+        state.ResumeTiming();
+    }
+    state.counters["gui_longest_stall_ms"] = longestMs;
 }
 
 BENCHMARK_DEFINE_F(StoreBench, RecentItems500)(benchmark::State& state) {
@@ -260,6 +354,28 @@ BENCHMARK_REGISTER_F(StoreBench, AddNewText)->Apply(configure);
 BENCHMARK_REGISTER_F(StoreBench, AddReCopiedText)->Apply(configure);
 BENCHMARK_REGISTER_F(StoreBench, AddAndTrimOneOverTheLimit)->Apply(configure);
 BENCHMARK_REGISTER_F(StoreBench, RecentItems500)->Apply(configure);
+// A fixed, large number of captures per run, so that the first one (statements prepared, pages
+// read from the file) weighs alike at both sizes.
+BENCHMARK_REGISTER_F(SizedStoreBench, CaptureAtTheLimit)
+    ->Arg(500)
+    ->Arg(storedEntries)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Iterations(2000)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_REGISTER_F(SizedStoreBench, LowerTheLimitTo10)
+    ->Arg(storedEntries)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_REGISTER_F(SizedStoreBench, LowerTheLimitTo10GuiStall)
+    ->Arg(storedEntries)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 // Keeps the medians for the summary.
 class MedianReporter : public benchmark::ConsoleReporter {
@@ -268,7 +384,10 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians.emplace_back(run.run_name.function_name, run.GetAdjustedRealTime());
+                medians.emplace_back(run.run_name.function_name +
+                                         (run.run_name.args.empty() ? "" : "/" + run.run_name.args),
+                                     run.GetAdjustedRealTime() * 1e6 /
+                                         benchmark::GetTimeUnitMultiplier(run.time_unit));
         }
     }
     std::vector<std::pair<std::string, double>> medians; // microseconds
@@ -284,6 +403,7 @@ int main(int argc, char** argv) {
     arguments.insert(arguments.begin() + 1, interleave);
     argc = int(arguments.size());
     argv = arguments.data();
+    QCoreApplication application(argc, argv); // the event loop the GUI-stall benchmark turns
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -302,6 +422,13 @@ int main(int argc, char** argv) {
         else
             std::printf("%-45s %12.1f %10s\n", name.c_str(), micros, "-");
     }
+    std::map<std::string, double> byName(reporter.medians.begin(), reporter.medians.end());
+    const double small = byName["SizedStoreBench/CaptureAtTheLimit/500"];
+    const double large =
+        byName["SizedStoreBench/CaptureAtTheLimit/" + std::to_string(storedEntries)];
+    if (small > 0 && large > 0)
+        std::printf("\none capture's store work at %d entries / at 500: %.2f (goal <= 1.5)\n",
+                    storedEntries, large / small);
     benchmark::Shutdown();
     return 0;
 }

@@ -22,8 +22,11 @@
 #include "Preferences/SettingsStore.h"
 #include "UI/Settings/SettingsWindowController.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QIcon>
 #include <QMessageBox>
+#include <QSystemTrayIcon>
 #include <QPushButton>
 #include <QTimer>
 
@@ -34,6 +37,14 @@ namespace {
 
 constexpr double pollInterval = 0.3;
 constexpr qint64 fallbackHistoryLimit = 500;
+// Stored with the preferences once the first start's message has been shown.
+const QString firstStartMessageShownKey = QStringLiteral("firstStartMessageShown");
+// The balloon waits for a tray to dock the icon in: a minute, looking four times a second.
+constexpr int trayWaitIntervalMs = 250;
+constexpr int trayWaitAttempts = 240;
+// A status-notifier host never gives the icon a place on the screen; past this, the balloon
+// goes out without one.
+constexpr int placeWaitAttempts = 8;
 
 void warn(const QString& message) {
     std::fprintf(stderr, "quillbank: %s\n", qUtf8Printable(message));
@@ -62,7 +73,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     }
 
     // 3. and 4.
-    m_settings = std::make_shared<SettingsStore>(std::make_shared<JsonFileUserDefaults>());
+    m_defaults = std::make_shared<JsonFileUserDefaults>();
+    m_settings = std::make_shared<SettingsStore>(m_defaults);
     LocalizationManager::shared().setLanguage(m_settings->language());
     m_statusBarController->rebuildMenu();
 
@@ -105,15 +117,9 @@ void AppDelegate::applicationDidFinishLaunching() {
             QTimer::singleShot(0, delegate, &AppDelegate::showAccessibilityOnboarding);
         }
     };
-    std::weak_ptr<HistoryStore> weakStore = m_store;
-    m_settings->onHistoryLimitChange = [weakStore](qint64 limit) {
-        const auto store = weakStore.lock();
-        if (!store) return;
-        try {
-            store->enforceLimit(limit);
-        } catch (const std::exception&) {
-            // The next capture trims again.
-        }
+    // Lowering the limit may remove thousands of entries: never on the GUI thread.
+    m_settings->onHistoryLimitChange = [monitor = m_monitor](qint64 limit) {
+        if (monitor) monitor->trimHistory(limit);
     };
     m_settings->onHotkeyChange = [delegate = QPointer<AppDelegate>(this)](HotkeyCombo combo) {
         if (!delegate) return;
@@ -156,6 +162,7 @@ void AppDelegate::applicationDidFinishLaunching() {
                             "record another one in the settings")
                  .arg(name));
     showHotkeyInTray();
+    announceStart(m_hotkeyManager->currentCombo() == combo);
     // Another layout writes the same key with another character.
     if (m_keyboardLayout)
         connect(m_keyboardLayout.get(), &KeyboardLayout::changed, this,
@@ -169,10 +176,64 @@ void AppDelegate::showHotkeyInTray() {
         combo ? HotkeyName::of(*combo, m_keyboardLayout.get()) : QString());
 }
 
+void AppDelegate::perform(RemoteAction action) {
+    switch (action) {
+    case RemoteAction::show:
+        if (m_panelController)
+            m_panelController->toggle();
+        break;
+    case RemoteAction::settings:
+        if (m_settingsWindowController)
+            m_settingsWindowController->show();
+        break;
+    case RemoteAction::quit:
+        QCoreApplication::quit();
+        break;
+    }
+}
+
+void AppDelegate::announceStart(bool hotkeyRegistered) {
+    const QString hotkeyName =
+        hotkeyRegistered ? HotkeyName::of({m_settings->hotkeyKeyCode(), m_settings->hotkeyModifiers()},
+                                          m_keyboardLayout.get())
+                         : QString();
+    const QString line =
+        hotkeyName.isEmpty()
+            ? QStringLiteral("Quillbank is running: open your clipboard history from its tray icon")
+            : QStringLiteral("Quillbank is running: press %1 to open your clipboard history").arg(hotkeyName);
+    std::fprintf(stdout, "%s\n", qUtf8Printable(line));
+    std::fflush(stdout);
+    if (!m_defaults->boolean(firstStartMessageShownKey))
+        showFirstStartMessage(hotkeyName, 0);
+}
+
+void AppDelegate::showFirstStartMessage(const QString& hotkeyName, int attempt) {
+    if (!m_statusBarController)
+        return;
+    const bool trayReady = QSystemTrayIcon::isSystemTrayAvailable() &&
+                           (m_statusBarController->isPlacedInTray() || attempt >= placeWaitAttempts);
+    if (!trayReady) {
+        // Without a tray the message waits for the next start.
+        if (attempt < trayWaitAttempts) {
+            QTimer::singleShot(trayWaitIntervalMs, this, [this, hotkeyName, attempt] {
+                showFirstStartMessage(hotkeyName, attempt + 1);
+            });
+        }
+        return;
+    }
+    auto& localization = LocalizationManager::shared();
+    const QString text = hotkeyName.isEmpty()
+                             ? localization.string(QStringLiteral("firstStart.messageWithoutHotkey"))
+                             : localization.string(QStringLiteral("firstStart.message"))
+                                   .replace(QStringLiteral("%1"), hotkeyName);
+    m_statusBarController->showMessage(localization.string(QStringLiteral("firstStart.title")), text);
+    m_defaults->setBoolean(firstStartMessageShownKey, true);
+}
+
 void AppDelegate::showAccessibilityOnboarding() {
     auto& localization = LocalizationManager::shared();
     QMessageBox alert;
-    alert.setIcon(QMessageBox::Information);
+    alert.setIconPixmap(QIcon(QStringLiteral(":/icons/quillbank.svg")).pixmap(64, 64));
     alert.setWindowTitle(QStringLiteral("Quillbank"));
     alert.setText(localization.string(QStringLiteral("onboarding.title")));
     alert.setInformativeText(localization.string(QStringLiteral("onboarding.message")));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "App/CommandLine.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -14,6 +16,7 @@ class PasteService;
 class SettingsStore;
 class SettingsWindowController;
 class StatusBarController;
+class UserDefaults;
 class Workspace;
 
 // The composition root: creates every long-lived component once the event loop runs, in an order
@@ -29,11 +32,18 @@ public:
     // The start-up. Run once, from the event loop.
     void applicationDidFinishLaunching();
 
+    // An action another start of the program asked for (or this one's command line).
+    void perform(RemoteAction action);
+
 private:
     // Tells the user that the entry waits on the clipboard because keys cannot be sent here.
     void showAccessibilityOnboarding();
     // Writes the registered hot key beside the tray's panel entry.
     void showHotkeyInTray();
+    // Says on the terminal that the program runs and how to reach the history; on the very first
+    // start, says it in the tray's balloon too.
+    void announceStart(bool hotkeyRegistered);
+    void showFirstStartMessage(const QString& hotkeyName, int attempt);
 
     std::unique_ptr<HotkeyManager> m_hotkeyManager;
     QPointer<StatusBarController> m_statusBarController;
@@ -41,6 +51,7 @@ private:
     std::shared_ptr<HistoryStore> m_store;
     QPointer<PanelController> m_panelController;
     std::shared_ptr<PasteService> m_pasteService;
+    std::shared_ptr<UserDefaults> m_defaults;
     std::shared_ptr<SettingsStore> m_settings;
     QPointer<SettingsWindowController> m_settingsWindowController;
     std::shared_ptr<Workspace> m_workspace;

@@ -1,19 +1,107 @@
 #include "QuillbankRuntime.h"
 
-#include "AppDelegate.h"
+#include "App/AppDelegate.h"
+#include "App/CommandLine.h"
+#include "App/RunningCopy.h"
+#include "App/StartupChecks.h"
+#include "Localization/QtTranslations.h"
+#include "Platform/X11/X11Session.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QTimer>
 
+#include <cstdio>
+
+namespace {
+
+void say(FILE* stream, const QString& line) {
+    std::fprintf(stream, "%s\n", qUtf8Printable(line));
+    std::fflush(stream);
+}
+
+QStringList argumentsOf(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+} // namespace
+
 int QuillbankRuntime::run(int argc, char** argv) {
+    const CommandLine command = CommandLine::parse(argumentsOf(argc, argv));
+    switch (command.request) {
+    case CommandLine::Request::invalid:
+        say(stderr, QStringLiteral("quillbank: %1").arg(command.error));
+        std::fputs(qUtf8Printable(CommandLine::usage()), stderr);
+        return 2;
+    case CommandLine::Request::help:
+        std::fputs(qUtf8Printable(CommandLine::usage()), stdout);
+        return 0;
+    case CommandLine::Request::version:
+        say(stdout, QStringLiteral("Quillbank %1").arg(QStringLiteral(QUILLBANK_VERSION)));
+        return 0;
+    case CommandLine::Request::run:
+        break;
+    }
+
+    if (const QString problem = StartupChecks::userFoldersProblem(); !problem.isEmpty()) {
+        say(stderr, QStringLiteral("quillbank: cannot start: %1.").arg(problem));
+        return 1;
+    }
+    // Everything here speaks X11; under Wayland that means XWayland, never the Wayland platform.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    if (const QString reason = X11Session::unavailableReason(); !reason.isEmpty()) {
+        say(stderr, QStringLiteral("quillbank: Quillbank needs an X11 session: %1.").arg(reason));
+        return 1;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillbank"));
+    QApplication::setApplicationVersion(QStringLiteral(QUILLBANK_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("quillbank"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quillbank.svg")));
     // The program lives in the tray: closing a window never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // A plain second start shows the running copy's panel.
+    const RemoteAction action = command.hasAction ? command.action : RemoteAction::show;
+    RunningCopy runningCopy;
+    // Two copies started at the same moment: the one that lost the claim hands its action to the
+    // winner. A few rounds settle it; the bound only guards against a copy that keeps vanishing.
+    for (int round = 0; round < 3; ++round) {
+        QString problem;
+        switch (RunningCopy::deliver(action, &problem)) {
+        case RunningCopy::Delivery::delivered:
+            return 0;
+        case RunningCopy::Delivery::failed:
+            say(stderr, QStringLiteral("quillbank: %1").arg(problem));
+            return 1;
+        case RunningCopy::Delivery::noRunningCopy:
+            break;
+        }
+        if (command.hasAction && action == RemoteAction::quit) {
+            say(stderr, QStringLiteral("quillbank: Quillbank is not running"));
+            return 0;
+        }
+        const RunningCopy::Claim claim = runningCopy.claim(&problem);
+        // Another copy started at the same moment and won: it takes the action instead.
+        if (claim == RunningCopy::Claim::heldElsewhere && round < 2)
+            continue;
+        if (claim != RunningCopy::Claim::claimed)
+            say(stderr, QStringLiteral("quillbank: a second start will not find this copy: %1").arg(problem));
+        break;
+    }
+
+    QtTranslations translations;
     AppDelegate delegate;
-    // The start-up runs once the event loop runs, as every later reaction does.
+    runningCopy.onAction = [&delegate](RemoteAction requested) { delegate.perform(requested); };
+    // The start-up runs once the event loop runs, as every later reaction does; an action asked
+    // for on the command line follows it.
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
+    if (command.hasAction)
+        QTimer::singleShot(0, &delegate, [&delegate, action] { delegate.perform(action); });
     return QApplication::exec();
 }

@@ -10,31 +10,9 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QMenu>
-#include <QPainter>
-#include <QPalette>
-#include <QPixmap>
 #include <QSystemTrayIcon>
 
 namespace {
-
-// The icon is drawn in one colour, the desktop theme's text colour, as a symbolic icon is.
-QIcon trayIcon() {
-    const QIcon shape(QStringLiteral(":/icons/tray.svg"));
-    const QColor colour = QApplication::palette().color(QPalette::Active, QPalette::WindowText);
-    QIcon icon;
-    for (const int side : {16, 22, 24, 32, 48, 64}) {
-        QPixmap pixmap = shape.pixmap(side, side);
-        if (pixmap.isNull())
-            continue;
-        QPainter painter(&pixmap);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(pixmap.rect(), colour);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    icon.setIsMask(true);
-    return icon;
-}
 
 QAction* addEntry(QMenu* menu, const char* titleKey, bool enabled,
                   const QKeySequence& shortcut = {}) {
@@ -54,7 +32,8 @@ QAction* addEntry(QMenu* menu, const char* titleKey, bool enabled,
 StatusBarController::StatusBarController(QObject* parent)
     : QObject(parent)
     , m_trayIcon(new QSystemTrayIcon(this)) {
-    m_trayIcon->setIcon(trayIcon());
+    // The program's own coloured icon: a single-colour one vanishes on a panel of its colour.
+    m_trayIcon->setIcon(QIcon(QStringLiteral(":/icons/quillbank.svg")));
     m_trayIcon->setToolTip(QStringLiteral("Quillbank"));
     // A left click opens the menu as well: the menu is all the icon offers.
     connect(m_trayIcon, &QSystemTrayIcon::activated, this,
@@ -70,6 +49,14 @@ StatusBarController::StatusBarController(QObject* parent)
 StatusBarController::~StatusBarController() {
     delete m_menu;
     qDeleteAll(m_retiredMenus);
+}
+
+void StatusBarController::showMessage(const QString& title, const QString& text) {
+    m_trayIcon->showMessage(title, text, m_trayIcon->icon());
+}
+
+bool StatusBarController::isPlacedInTray() const {
+    return !m_trayIcon->geometry().isEmpty();
 }
 
 void StatusBarController::rebuildMenu() {

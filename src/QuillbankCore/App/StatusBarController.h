@@ -21,6 +21,11 @@ public:
     explicit StatusBarController(QObject* parent = nullptr);
     ~StatusBarController() override;
 
+    // Shows a message in the tray's balloon (the desktop's notification where the tray is a
+    // status-notifier host).
+    void showMessage(const QString& title, const QString& text);
+    // Whether a tray has given the icon its place on the screen.
+    bool isPlacedInTray() const;
     // Builds the menu anew with the current language's titles.
     void rebuildMenu();
     void setPanelEnabled(bool enabled);

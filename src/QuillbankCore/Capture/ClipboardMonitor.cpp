@@ -110,6 +110,16 @@ void ClipboardMonitor::recordSnapshots() {
     }
 }
 
+void ClipboardMonitor::trimHistory(qint64 limit) {
+    m_storeWorker.start([store = m_store, limit]() {
+        try {
+            store->enforceLimit(limit);
+        } catch (...) {
+            // The next capture trims again.
+        }
+    });
+}
+
 void ClipboardMonitor::captureNow() {
     if (hasPendingChange())
         m_reads->requestRead();

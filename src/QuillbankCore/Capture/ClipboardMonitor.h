@@ -47,6 +47,10 @@ public:
     const std::function<qint64()>& historyLimitProvider() const { return m_historyLimitProvider; }
     void setHistoryLimitProvider(std::function<qint64()> provider);
 
+    // Trims the history to `limit` on the store worker, after the captures handed to it so far:
+    // a capture still waiting there with an older, higher limit cannot undo a lowered one.
+    void trimHistory(qint64 limit);
+
     // The change count right after a write of our own; that change is then not recorded.
     void markSelfWrite(qint64 changeCount);
 

@@ -2,15 +2,19 @@
 
 #include "ClipboardItemRecord.h"
 #include "DatabaseMigrator.h"
+#include "HistoryTrim.h"
 #include "Statement.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 const QString DatabaseManager::createClipboardItemMigration =
     QStringLiteral("v1_createClipboardItem");
+const QString DatabaseManager::indexRecencyMigration =
+    QStringLiteral("v2_indexClipboardItemRecency");
 
 namespace {
 
@@ -33,9 +37,9 @@ std::unique_ptr<DatabaseConnection> openConnection(const QString& path) {
     connection->setConfigOption(SQLITE_DBCONFIG_DQS_DDL, 0);
     connection->setConfigOption(SQLITE_DBCONFIG_DQS_DML, 0);
     connection->execute(QStringLiteral("PRAGMA foreign_keys = ON"));
-    // The trim after every capture reads a column of every row; with SQLite's default cache
-    // (2 MiB) a history of a few thousand entries is read from the file each time.
-    connection->execute(QStringLiteral("PRAGMA cache_size = -16384"));
+    // A removed or trimmed entry may be a password copied by mistake: its bytes are overwritten,
+    // not merely marked free, in the file and its journal.
+    connection->execute(QStringLiteral("PRAGMA secure_delete = ON"));
     // Opening does not read the file; this does, and fails on a file that is not a database.
     Statement validation(connection->handle(),
                          QStringLiteral("SELECT * FROM sqlite_master LIMIT 1"), false);
@@ -50,14 +54,33 @@ DatabaseMigrator migrator() {
                                    connection.execute(ClipboardItemRecord::createTableStatement());
                                    connection.execute(ClipboardItemRecord::createIndexStatement());
                                });
+    migrator.registerMigration(DatabaseManager::indexRecencyMigration,
+                               [](DatabaseConnection& connection) {
+                                   for (const QString& sql : HistoryTrim::createIndexStatements())
+                                       connection.execute(sql);
+                               });
     return migrator;
 }
 
 } // namespace
 
 DatabaseManager::DatabaseManager(const QString& path)
-    : m_dbQueue(std::make_unique<DatabaseQueue>(openConnection(path))) {
+    : m_path(path)
+    , m_dbQueue(std::make_unique<DatabaseQueue>(openConnection(path)))
+    , m_openIdentity(identityAt(path)) {
     migrator().migrate(*m_dbQueue);
+}
+
+std::optional<DatabaseManager::FileIdentity> DatabaseManager::identityAt(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return FileIdentity{quint64(status.st_dev), quint64(status.st_ino)};
+}
+
+bool DatabaseManager::isFileAtPathTheOpenOne() const {
+    const std::optional<FileIdentity> current = identityAt(m_path);
+    return current && current == m_openIdentity;
 }
 
 DatabaseManager::~DatabaseManager() = default;

@@ -5,12 +5,14 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 // The history database: opens or creates the file, sets up its one connection and brings the
 // schema up to date. Its queue is the only way into the database.
 class DatabaseManager final {
 public:
     static const QString createClipboardItemMigration;
+    static const QString indexRecencyMigration;
     static constexpr int busyTimeoutMilliseconds = 2000;
 
     // Throws the error of the first step that fails; the connection is closed then, and a file
@@ -20,6 +22,21 @@ public:
 
     DatabaseQueue& dbQueue() { return *m_dbQueue; }
 
+    const QString& path() const { return m_path; }
+
+    // False once the file at the path is no longer the one this manager opened: it was deleted,
+    // or another file was moved or written there. A stat() call, cheap enough before every write.
+    bool isFileAtPathTheOpenOne() const;
+
 private:
+    struct FileIdentity {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool operator==(const FileIdentity&) const = default;
+    };
+    static std::optional<FileIdentity> identityAt(const QString& path);
+
+    QString m_path;
     std::unique_ptr<DatabaseQueue> m_dbQueue;
+    std::optional<FileIdentity> m_openIdentity;
 };

@@ -1,25 +1,28 @@
 #include "HistoryStore.h"
 
-#include "ProgramInfo/AppInfo.h"
 #include "BlobStore.h"
 #include "ClipboardItemRecord.h"
 #include "DatabaseDate.h"
 #include "DatabaseManager.h"
 #include "DatabaseRow.h"
+#include "HistoryTrim.h"
 #include "PrivateFolder.h"
-#include "PruningCandidates.h"
+#include "ProgramInfo/AppInfo.h"
 
 #include <QFile>
 #include <QSet>
 #include <QUuid>
 
-#include <algorithm>
-#include <vector>
+#include <cstdio>
 
 namespace {
 
 QString newUuidText() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+void warn(const QString& message) {
+    std::fprintf(stderr, "quillbank: %s\n", qUtf8Printable(message));
 }
 
 } // namespace
@@ -47,7 +50,7 @@ void HistoryStore::removeUnnamedBlobFiles() {
     const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-60);
     QSet<QString> named;
     try {
-        m_db->dbQueue().read([&](DatabaseConnection& connection) {
+        database()->dbQueue().read([&](DatabaseConnection& connection) {
             connection.query(
                 QStringLiteral("SELECT contentPath FROM clipboardItem "
                                "WHERE contentPath IS NOT NULL"),
@@ -61,23 +64,72 @@ void HistoryStore::removeUnnamedBlobFiles() {
 
 HistoryStore::~HistoryStore() = default;
 
+std::shared_ptr<DatabaseManager> HistoryStore::database() const {
+    std::lock_guard lock(m_dbMutex);
+    return m_db;
+}
+
+std::shared_ptr<DatabaseManager> HistoryStore::databaseAtItsPath() {
+    std::shared_ptr<DatabaseManager> current = database();
+    if (current->isFileAtPathTheOpenOne())
+        return current;
+    std::lock_guard reopening(m_reopenMutex);
+    current = database();
+    if (current->isFileAtPathTheOpenOne())
+        return current; // another thread has just reopened it
+    const QString path = current->path();
+    const bool existed = QFileInfo::exists(path);
+    try {
+        // The whole data folder may have gone with it.
+        PrivateFolder::create(QFileInfo(path).absolutePath());
+        PrivateFolder::create(m_blobStore->directory());
+        auto reopened = std::make_shared<DatabaseManager>(path);
+        {
+            std::lock_guard lock(m_dbMutex);
+            m_db = reopened;
+        }
+        m_reopenFailed = false;
+        warn(existed ? QStringLiteral("the history database %1 was replaced while in use; the "
+                                      "history goes on in the file now there")
+                           .arg(path)
+                     : QStringLiteral("the history database %1 was deleted while in use; a new, "
+                                      "empty history was started there")
+                           .arg(path));
+        return reopened;
+    } catch (const std::exception& error) {
+        if (!m_reopenFailed)
+            warn(QStringLiteral("the history database %1 was replaced while in use by a file "
+                                "that cannot be opened as one (%2); it is left as it is, and "
+                                "copies are not recorded until it is moved away")
+                     .arg(path, QString::fromLocal8Bit(error.what())));
+        m_reopenFailed = true;
+        return current;
+    }
+}
+
 ClipboardItem HistoryStore::add(const NewClip& clip, const QDateTime& now) {
     // The blob file written for this add, if any. When the row statement or the commit fails, the
     // transaction rolls back and no row names the file: it goes too.
     std::optional<QString> written;
     try {
-        return m_db->dbQueue().write([&](DatabaseConnection& connection) {
-            std::optional<ClipboardItem> existing =
-                ClipboardItemRecord::fetchByContentHash(connection, clip.contentHash);
-            if (existing)
-                return refresh(connection, *std::move(existing), clip, now, written);
-            return insert(connection, clip, now, written);
+        return databaseAtItsPath()->dbQueue().write([&](DatabaseConnection& connection) {
+            return addInTransaction(connection, clip, now, written);
         });
     } catch (...) {
         if (written)
             m_blobStore->remove(*written);
         throw;
     }
+}
+
+ClipboardItem HistoryStore::addInTransaction(DatabaseConnection& connection, const NewClip& clip,
+                                             const QDateTime& now,
+                                             std::optional<QString>& written) {
+    std::optional<ClipboardItem> existing =
+        ClipboardItemRecord::fetchByContentHash(connection, clip.contentHash);
+    if (existing)
+        return refresh(connection, *std::move(existing), clip, now, written);
+    return insert(connection, clip, now, written);
 }
 
 ClipboardItem HistoryStore::refresh(DatabaseConnection& connection, ClipboardItem entry,
@@ -120,57 +172,55 @@ ClipboardItem HistoryStore::insert(DatabaseConnection& connection, const NewClip
 
 ClipboardItem HistoryStore::addAndEnforceLimit(const NewClip& clip, const QDateTime& now,
                                                qint64 limit) {
-    ClipboardItem item = add(clip, now);
+    std::optional<QString> written;
+    std::vector<QString> doomedFiles;
+    ClipboardItem item;
     try {
-        enforceLimit(limit);
+        item = databaseAtItsPath()->dbQueue().write([&](DatabaseConnection& connection) {
+            ClipboardItem added = addInTransaction(connection, clip, now, written);
+            // A trim that fails is undone alone; the copy is kept and the next capture trims.
+            connection.execute(QStringLiteral("SAVEPOINT trim"));
+            try {
+                doomedFiles = HistoryTrim::removeBeyond(connection, limit);
+                connection.execute(QStringLiteral("RELEASE trim"));
+            } catch (...) {
+                doomedFiles.clear();
+                if (connection.isInTransaction()) {
+                    connection.execute(QStringLiteral("ROLLBACK TO trim"));
+                    connection.execute(QStringLiteral("RELEASE trim"));
+                }
+            }
+            return added;
+        });
     } catch (...) {
+        if (written)
+            m_blobStore->remove(*written);
+        throw;
     }
+    removeBlobFiles(doomedFiles);
     return item;
 }
 
 void HistoryStore::enforceLimit(qint64 limit) {
-    // A limit below zero keeps nothing, like zero.
-    const qint64 keep = std::max<qint64>(limit, 0);
-    const std::vector<QString> doomedFiles =
-        m_db->dbQueue().write([&](DatabaseConnection& connection) {
-            std::vector<QString> files;
-            const qint64 count = ClipboardItemRecord::count(connection);
-            if (keep >= count)
-                return files;
+    removeBlobFiles(databaseAtItsPath()->dbQueue().write([&](DatabaseConnection& connection) {
+        return HistoryTrim::removeBeyond(connection, limit);
+    }));
+}
 
-            PruningCandidates candidates{size_t(count)};
-            connection.query(
-                QStringLiteral("SELECT id, contentPath, createdAt, lastUsedAt FROM clipboardItem"),
-                {}, [&](const DatabaseRow& row) {
-                    qint64 recency = row.dateMilliseconds("createdAt");
-                    if (const std::optional<qint64> lastUsedAt =
-                            row.optionalDateMilliseconds("lastUsedAt"))
-                        recency = std::max(recency, *lastUsedAt);
-                    candidates.add(row.utf8("id"), row.optionalUtf8("contentPath"), recency);
-                });
-            const size_t doomed = std::min(size_t(count - keep), candidates.size());
-            candidates.moveOldestToFront(doomed);
-            for (size_t i = 0; i < doomed; ++i) {
-                if (std::optional<QString> path = candidates.path(i))
-                    files.push_back(*std::move(path));
-                connection.execute(QStringLiteral("DELETE FROM clipboardItem WHERE id = ?"),
-                                   {candidates.id(i)});
-            }
-            return files;
-        });
+void HistoryStore::removeBlobFiles(const std::vector<QString>& files) const {
     // Only now that no row names them; a failure leaves the file behind and is not reported.
-    for (const QString& file : doomedFiles)
+    for (const QString& file : files)
         m_blobStore->remove(file);
 }
 
 QList<ClipboardItem> HistoryStore::recentItems(std::optional<qint64> limit) {
-    return m_db->dbQueue().read([&](DatabaseConnection& connection) {
+    return database()->dbQueue().read([&](DatabaseConnection& connection) {
         return ClipboardItemRecord::fetchNewest(connection, limit);
     });
 }
 
 void HistoryStore::markUsed(const QString& id, const QDateTime& now) {
-    m_db->dbQueue().write([&](DatabaseConnection& connection) {
+    database()->dbQueue().write([&](DatabaseConnection& connection) {
         connection.execute(QStringLiteral("UPDATE clipboardItem SET lastUsedAt = ? WHERE id = ?"),
                            {DatabaseDate::toText(now), id});
     });

@@ -10,7 +10,9 @@
 #include <QUrl>
 
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 class BlobStore;
 class QFile;
@@ -36,11 +38,13 @@ public:
     ClipboardItem add(const NewClip& clip, const QDateTime& now);
 
     // Keeps the `limit` entries most recently copied or used, deleting the others with their blob
-    // files. The files go only after the deletion has been committed.
+    // files. The files go only after the deletion has been committed. Its cost grows with the
+    // rows it removes, not with the history's size.
     void enforceLimit(qint64 limit);
 
-    // What a capture does: add(), then enforceLimit(). The add throws as add() does; a failed
-    // trim is left for the next capture.
+    // What a capture does: add(), then enforceLimit(), committed together, so that nobody reads
+    // the history beyond its limit. The add throws as add() does; a failed trim is left for the
+    // next capture and the add is kept.
     ClipboardItem addAndEnforceLimit(const NewClip& clip, const QDateTime& now, qint64 limit);
 
     // Newest createdAt first; at most `limit` entries when given.
@@ -59,7 +63,17 @@ public:
     std::optional<QByteArray> blobData(const ClipboardItem& item) const;
 
 private:
+    std::shared_ptr<DatabaseManager> database() const;
+    // The database as add and trim use it: when the file at its path is no longer the one open
+    // (deleted, or replaced by another), the history is opened there again, or created anew with
+    // its folders, and one line on stderr says so. Should that fail (a file that is not a history),
+    // the file is left alone and the one opened before is given, which SQLite no longer lets
+    // anyone write to.
+    std::shared_ptr<DatabaseManager> databaseAtItsPath();
     void removeUnnamedBlobFiles();
+    ClipboardItem addInTransaction(DatabaseConnection& connection, const NewClip& clip,
+                                   const QDateTime& now, std::optional<QString>& written);
+    void removeBlobFiles(const std::vector<QString>& files) const;
     std::optional<QString> blobPath(const ClipboardItem& item) const;
     // Both report a blob file they wrote in `written`.
     ClipboardItem refresh(DatabaseConnection& connection, ClipboardItem entry, const NewClip& clip,
@@ -67,6 +81,9 @@ private:
     ClipboardItem insert(DatabaseConnection& connection, const NewClip& clip, const QDateTime& now,
                          std::optional<QString>& written);
 
-    std::unique_ptr<DatabaseManager> m_db;
+    mutable std::mutex m_dbMutex; // guards m_db, not the database
+    std::shared_ptr<DatabaseManager> m_db;
+    std::mutex m_reopenMutex;
+    bool m_reopenFailed = false; // its line is printed once, until a reopening succeeds
     std::unique_ptr<BlobStore> m_blobStore;
 };

@@ -35,6 +35,8 @@ protected:
     }
 
     std::optional<ProgramWindow> openPanelWithHotkey() {
+        // A panel still on its way out takes the press as the toggle that hides it.
+        if (!waitForNoWindow(isPanel)) return std::nullopt;
         key("super+shift+v");
         return waitForWindow(isPanel);
     }

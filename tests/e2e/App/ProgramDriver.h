@@ -103,11 +103,37 @@ public:
         return QTest::qWaitFor([&] { return entryCount() == count; }, timeoutMs);
     }
 
-    void start() {
+    static QProcessEnvironment programEnvironment() {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "xcb");
-        m_program = std::make_unique<BackgroundProcess>(QUILLBANK_PROGRAM, QStringList{}, environment);
+        return environment;
+    }
+
+    void start(const QStringList& arguments = {},
+               const QProcessEnvironment& environment = programEnvironment()) {
+        m_program = std::make_unique<BackgroundProcess>(QUILLBANK_PROGRAM, arguments, environment);
         ASSERT_TRUE(m_program->process().waitForStarted(timeoutMs));
+    }
+
+    // Another start of the program, run to its end.
+    struct Finished {
+        int exitCode = -1;
+        QString output;
+        QString errors;
+    };
+    static Finished runProgram(const QStringList& arguments,
+                               const QProcessEnvironment& environment = programEnvironment()) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(QUILLBANK_PROGRAM, arguments);
+        const bool ended = process.waitForFinished(timeoutMs);
+        if (!ended) {
+            process.kill();
+            process.waitForFinished();
+        }
+        return {ended && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
     }
     BackgroundProcess& program() { return *m_program; }
 

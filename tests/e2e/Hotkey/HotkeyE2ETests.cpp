@@ -266,5 +266,5 @@ TEST_F(HotkeyE2E, AWindowLeftOpenIsActivatedAgainByThePress) {
     manager->registerHotkey(superShiftV);
     ASSERT_NO_FATAL_FAILURE(clickThenPressHotkey(otherWindow));
     ASSERT_TRUE(waitUntil([&] { return triggers == 1; }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return other.activeWindow() == window.winId(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return other.activeWindow() == window.winId(); }));
 }

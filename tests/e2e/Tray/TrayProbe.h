@@ -18,9 +18,9 @@ inline QString run(const QString& program, const QStringList& arguments) {
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-// Whether a window of the program named `program` (its WM_CLASS) sits inside the tray host's
-// panel, as a docked icon does.
-inline bool isDockedInTray(const QString& program) {
+// Whether a window of the program named `program` (its WM_CLASS) sits inside the panel of the
+// tray host whose WM_CLASS class is `host`, as a docked icon does.
+inline bool isDockedInTray(const QString& program, const QString& host = QStringLiteral("trayer")) {
     const QStringList lines = run("xwininfo", {"-root", "-tree"}).split(u'\n');
     // The window lines of the current path from the root, by indentation.
     QList<QPair<qsizetype, QString>> path;
@@ -34,7 +34,7 @@ inline bool isDockedInTray(const QString& program) {
             path.removeLast();
         if (trimmed.contains(ours)) {
             for (const auto& ancestor : path) {
-                if (ancestor.second.contains("\"trayer\")"))
+                if (ancestor.second.contains(QStringLiteral("\"%1\")").arg(host)))
                     return true;
             }
         }

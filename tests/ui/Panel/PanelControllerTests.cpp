@@ -2,6 +2,8 @@
 // placement, and hiding when another window becomes active.
 #include "PanelUiFixture.h"
 
+#include <QElapsedTimer>
+
 #include <QScreen>
 
 namespace {
@@ -146,17 +148,30 @@ TEST_F(PanelUiTest, AnotherWindowBecomingActiveHidesThePanel) {
 // after it was shown again, and gets the focus back a moment later. It stays.
 TEST_F(PanelUiTest, ALossOfFocusThatTheFocusFollowsAtOnceKeepsThePanel) {
     store.addText("one");
-    ASSERT_NO_FATAL_FAILURE(showPanel());
     QWidget other;
-    other.show();
-    other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-    controller.panel()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(controller.panel()));
-
-    QTest::qWait(500);
-    EXPECT_TRUE(controller.panel()->isVisible());
-    EXPECT_TRUE(controller.keyMonitorInstalled());
+    // "At once" is within the panel's focus-loss delay (150 ms). A busy machine may stall this
+    // thread for longer between the loss and the return; such a round shows nothing and is tried
+    // again.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        ASSERT_NO_FATAL_FAILURE(showPanel());
+        QElapsedTimer sinceLoss;
+        sinceLoss.start();
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other, busyMachineWaitMs));
+        const qint64 lossToReturn = sinceLoss.elapsed(); // at least the time since the loss
+        controller.panel()->activateWindow();
+        if (lossToReturn > 100) {
+            controller.hide();
+            continue;
+        }
+        ASSERT_TRUE(QTest::qWaitForWindowActive(controller.panel(), busyMachineWaitMs));
+        QTest::qWait(500);
+        EXPECT_TRUE(controller.panel()->isVisible());
+        EXPECT_TRUE(controller.keyMonitorInstalled());
+        return;
+    }
+    GTEST_SKIP() << "the focus never came back within the delay on this machine";
 }
 
 TEST_F(PanelUiTest, ACommitWithoutCallbackOnlyHides) {

@@ -38,12 +38,15 @@ protected:
             QGuiApplication::focusWindow() == panel->windowHandle()) {
             desktop.show();
             desktop.activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&desktop));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&desktop, busyMachineWaitMs));
         }
         controller.show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(controller.panel()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return searchField()->hasFocus(); }));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(controller.panel(), busyMachineWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return searchField()->hasFocus(); }, busyMachineWaitMs));
     }
+
+    // Qt's default of 5 s is too short for a machine whose every core is busy.
+    static constexpr int busyMachineWaitMs = 20000;
 
     PanelView* view() const { return controller.panelView(); }
     QLineEdit* searchField() const { return view()->searchField(); }

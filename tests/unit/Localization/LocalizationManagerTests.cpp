@@ -46,6 +46,9 @@ const QStringList allKeys = {
     "settings.launchAtLogin",
     "settings.language",
     "settings.window.title",
+    "firstStart.title",
+    "firstStart.message",
+    "firstStart.messageWithoutHotkey",
     "paste.damaged",
 };
 

@@ -91,8 +91,10 @@ TEST_F(LaunchAtLoginServiceTest, EntryStartsTheProgramThroughADesktopLauncher) {
         environment.insert("MARKER", marker);
         EXPECT_EQ(runTool("gio", {"launch", entryPath()}, &report, environment), 0)
             << report.toStdString();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, 10000));
-        EXPECT_EQ(QString::fromUtf8(readAll(marker)), program);
+        // The shell creates the marker before it writes to it: wait for what it writes.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return QString::fromUtf8(readAll(marker)) == program; }, 30000))
+            << readAll(marker).toStdString();
     }
 }
 

@@ -4,6 +4,7 @@
 #include "Storage/DatabaseError.h"
 #include "Storage/DatabaseManager.h"
 #include "Storage/DatabaseRow.h"
+#include "Storage/HistoryTrim.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -21,6 +22,19 @@ const QString expectedTableSql = QStringLiteral(
     "\"sizeBytes\" INTEGER NOT NULL)");
 const QString expectedIndexSql = QStringLiteral(
     "CREATE INDEX \"idx_clipboardItem_createdAt\" ON \"clipboardItem\"(\"createdAt\")");
+
+// The trim's indexes as SQLite keeps them.
+QStringList trimIndexRows() {
+    QStringList rows;
+    for (QString sql : HistoryTrim::createIndexStatements()) {
+        sql.remove(QStringLiteral("IF NOT EXISTS "));
+        rows.append(QStringLiteral("index|%1|clipboardItem|%2").arg(sql.section('"', 1, 1), sql));
+    }
+    rows.sort();
+    return rows;
+}
+
+const QStringList appliedMigrations = {"v1_createClipboardItem", "v2_indexClipboardItemRecency"};
 
 class DatabaseManagerTest : public testing::Test {
 protected:
@@ -55,14 +69,16 @@ TEST_F(DatabaseManagerTest, FirstOpenCreatesTheSchemaAndSecondOpenChangesNothing
     EXPECT_EQ(schema, QStringList({
                           "table|clipboardItem|clipboardItem|" + expectedTableSql,
                           "index|idx_clipboardItem_createdAt|clipboardItem|" + expectedIndexSql,
-                          "table|quillbank_migrations|quillbank_migrations|CREATE TABLE "
-                          "quillbank_migrations (identifier TEXT NOT NULL PRIMARY KEY)",
-                          "index|sqlite_autoindex_clipboardItem_1|clipboardItem|NULL",
-                          "index|sqlite_autoindex_clipboardItem_2|clipboardItem|NULL",
-                          "index|sqlite_autoindex_quillbank_migrations_1|quillbank_migrations|NULL",
-                      }));
-    EXPECT_EQ(raw.rows("SELECT identifier FROM quillbank_migrations"),
-              QStringList({"v1_createClipboardItem"}));
+                      }) + trimIndexRows() +
+                          QStringList({
+                              "table|quillbank_migrations|quillbank_migrations|CREATE TABLE "
+                              "quillbank_migrations (identifier TEXT NOT NULL PRIMARY KEY)",
+                              "index|sqlite_autoindex_clipboardItem_1|clipboardItem|NULL",
+                              "index|sqlite_autoindex_clipboardItem_2|clipboardItem|NULL",
+                              "index|sqlite_autoindex_quillbank_migrations_1|quillbank_migrations|"
+                              "NULL",
+                          }));
+    EXPECT_EQ(raw.rows("SELECT identifier FROM quillbank_migrations"), appliedMigrations);
     // The unique index on the content hash is the one the look-up by hash uses.
     EXPECT_EQ(raw.value("SELECT name FROM pragma_index_list('clipboardItem') WHERE \"unique\" "
                         "AND name IN (SELECT il.name FROM pragma_index_list('clipboardItem') il, "
@@ -73,8 +89,7 @@ TEST_F(DatabaseManagerTest, FirstOpenCreatesTheSchemaAndSecondOpenChangesNothing
     { DatabaseManager second(path()); }
     EXPECT_EQ(raw.schema(), schema);
     EXPECT_EQ(raw.value("PRAGMA schema_version"), versionBefore);
-    EXPECT_EQ(raw.rows("SELECT identifier FROM quillbank_migrations"),
-              QStringList({"v1_createClipboardItem"}));
+    EXPECT_EQ(raw.rows("SELECT identifier FROM quillbank_migrations"), appliedMigrations);
     // Rollback journal, as SQLite has it by default.
     EXPECT_EQ(raw.value("PRAGMA journal_mode"), "delete");
 }
@@ -108,15 +123,36 @@ TEST_F(DatabaseManagerTest, RecordedMigrationsAreNotRunAgainAndUnknownOnesStay) 
         RawDatabase raw(path());
         raw.exec("CREATE TABLE quillbank_migrations (identifier TEXT NOT NULL PRIMARY KEY)");
         raw.exec("INSERT INTO quillbank_migrations VALUES ('v1_createClipboardItem'), "
-                 "('v9_fromTheFuture')");
+                 "('v2_indexClipboardItemRecency'), ('v9_fromTheFuture')");
     }
     DatabaseManager manager(path());
     RawDatabase raw(path());
     EXPECT_EQ(raw.rows("SELECT identifier FROM quillbank_migrations ORDER BY identifier"),
-              QStringList({"v1_createClipboardItem", "v9_fromTheFuture"}));
+              appliedMigrations + QStringList({"v9_fromTheFuture"}));
     // No table was created: the store's statements fail later.
     EXPECT_EQ(raw.value("SELECT count(*) FROM sqlite_master WHERE name = 'clipboardItem'"), "0");
     EXPECT_THROW(rowCount(manager), DatabaseError);
+}
+
+TEST_F(DatabaseManagerTest, AHistoryFromBeforeTheTrimIndexesGetsThemAndKeepsItsRows) {
+    {
+        RawDatabase raw(path());
+        raw.exec("CREATE TABLE quillbank_migrations (identifier TEXT NOT NULL PRIMARY KEY)");
+        raw.exec("INSERT INTO quillbank_migrations VALUES ('v1_createClipboardItem')");
+        raw.exec(expectedTableSql);
+        raw.exec(expectedIndexSql);
+        raw.exec("INSERT INTO clipboardItem VALUES ('A', 'text', 'kept', NULL, 'h', NULL, "
+                 "'2024-01-02 03:04:05.000', NULL, 4)");
+    }
+    { DatabaseManager manager(path()); }
+    RawDatabase raw(path());
+    EXPECT_EQ(raw.rows("SELECT identifier FROM quillbank_migrations ORDER BY identifier"),
+              appliedMigrations);
+    EXPECT_EQ(raw.rows("SELECT id, textContent FROM clipboardItem"), QStringList({"A|kept"}));
+    QStringList indexes = raw.schema().filter("|idx_clipboardItem_");
+    EXPECT_EQ(indexes,
+              QStringList({"index|idx_clipboardItem_createdAt|clipboardItem|" + expectedIndexSql}) +
+                  trimIndexRows());
 }
 
 TEST_F(DatabaseManagerTest, AFileThatIsNotADatabaseFailsAndIsNotTouched) {
@@ -194,6 +230,8 @@ TEST_F(DatabaseManagerTest, ConnectionIsSetUpAsTheHistoryNeeds) {
                 [](const DatabaseRow& row) { EXPECT_EQ(row.int64("foreign_keys"), 1); });
         c.query(QStringLiteral("PRAGMA busy_timeout"), {},
                 [](const DatabaseRow& row) { EXPECT_EQ(row.int64("timeout"), 2000); });
+        c.query(QStringLiteral("PRAGMA secure_delete"), {},
+                [](const DatabaseRow& row) { EXPECT_EQ(row.int64("secure_delete"), 1); });
         // A double-quoted word is an identifier, never a string.
         EXPECT_THROW(c.execute(QStringLiteral("SELECT \"no such column\"")), DatabaseError);
     });

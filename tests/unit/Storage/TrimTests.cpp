@@ -8,6 +8,9 @@
 
 #include <sqlite3.h>
 
+#include <tuple>
+#include <vector>
+
 namespace {
 
 // Every statement the connection starts, as written (placeholders unexpanded).
@@ -81,11 +84,195 @@ TEST_F(TrimTest, WithinTheLimitOnlyCountsAndTouchesNothing) {
     EXPECT_EQ(m_store->recentItems().size(), 2);
     EXPECT_EQ(blobFiles().size(), 2);
 
-    statements.clear();
     m_store->enforceLimit(1);
-    EXPECT_TRUE(statements.contains(candidateQuery));
-    EXPECT_TRUE(statements.contains("DELETE FROM clipboardItem WHERE id = ?"));
     EXPECT_EQ(blobFiles().size(), 1);
+}
+
+// Dates as SQL literals, rows inserted in table order; `removed` is what the rule gives: the
+// oldest of copy and use go first, equal ones in table order.
+struct TrimCase {
+    const char* name;
+    std::vector<std::tuple<const char*, const char*, const char*>>
+        rows; // id, createdAt, lastUsedAt
+    qint64 limit;
+    QStringList removed;
+};
+
+void PrintTo(const TrimCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TrimRuleTest : public TrimTest, public testing::WithParamInterface<TrimCase> {};
+
+TEST_P(TrimRuleTest, RemovesWhatTheRuleGives) {
+    const TrimCase& c = GetParam();
+    RawDatabase raw(databasePath());
+    QStringList all;
+    for (const auto& [id, created, used] : c.rows) {
+        raw.exec(QStringLiteral("INSERT INTO clipboardItem VALUES ('%1', 'text', 't', 'f%1', "
+                                "'h%1', NULL, %2, %3, 1)")
+                     .arg(id, created, used));
+        all.append(id);
+    }
+    // The files of the removed rows go, and only they.
+    for (const QString& id : all)
+        writeFile(blobDirectory() + "/f" + id, id.toUtf8());
+
+    m_store->enforceLimit(c.limit);
+
+    QStringList kept = raw.rows("SELECT id FROM clipboardItem");
+    QStringList removed;
+    for (const QString& id : all) {
+        if (!kept.contains(id))
+            removed.append(id);
+    }
+    EXPECT_EQ(removed, c.removed);
+    QStringList keptFiles;
+    for (const QString& id : kept)
+        keptFiles.append("f" + id);
+    keptFiles.sort();
+    EXPECT_EQ(blobFiles(), keptFiles);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrimRuleTest,
+    testing::Values(
+        TrimCase{"OneMillisecondDecides",
+                 {{"A", "'2024-01-01 00:00:00.001'", "NULL"},
+                  {"B", "'2024-01-01 00:00:00.000'", "NULL"},
+                  {"C", "'2024-01-01 00:00:00.002'", "NULL"}},
+                 2,
+                 {"B"}},
+        TrimCase{"ALaterUseProtectsAnOldCopy",
+                 {{"A", "'2024-01-01 00:00:00.000'", "'2024-01-01 00:00:05.000'"},
+                  {"B", "'2024-01-01 00:00:01.000'", "NULL"},
+                  {"C", "'2024-01-01 00:00:02.000'", "NULL"}},
+                 2,
+                 {"B"}},
+        TrimCase{"AnEarlierUseCountsForNothing",
+                 {{"A", "'2024-01-01 00:00:03.000'", "'2024-01-01 00:00:00.000'"},
+                  {"B", "'2024-01-01 00:00:01.000'", "NULL"}},
+                 1,
+                 {"B"}},
+        TrimCase{"AUseTyingAnotherCopyGoesInTableOrder",
+                 {{"B", "'2024-01-01 00:00:02.000'", "NULL"},
+                  {"A", "'2024-01-01 00:00:00.000'", "'2024-01-01 00:00:02.000'"},
+                  {"C", "'2024-01-01 00:00:01.000'", "NULL"},
+                  {"D", "'2024-01-01 00:00:03.000'", "NULL"}},
+                 1,
+                 {"B", "A", "C"}},
+        TrimCase{"LimitZeroAndBelowKeepNothing",
+                 {{"A", "'2024-01-01 00:00:00.000'", "NULL"},
+                  {"B", "'2024-01-01 00:00:01.000'", "'2024-01-01 00:00:02.000'"}},
+                 -5,
+                 {"A", "B"}},
+        // Written by other programs: ordered by the instants they stand for, not as values.
+        TrimCase{"DatesInOtherFormsOrderAsInstants",
+                 {{"A", "1704067200", "NULL"},                  // 00:00 UTC, in seconds
+                  {"B", "'2023-12-31T23:00:00-02:00'", "NULL"}, // 01:00 UTC
+                  {"C", "'2024-01-01 00:30:00.000'", "NULL"}},
+                 1,
+                 {"A", "C"}},
+        TrimCase{"AnotherFormTiesInTableOrder",
+                 {{"A", "'2024-01-01 00:00:01.000'", "NULL"},
+                  {"B", "'2024-01-01T00:00:00Z'", "NULL"},
+                  {"C", "'2024-01-01 00:00:00.000'", "NULL"}},
+                 1,
+                 {"B", "C"}},
+        TrimCase{"AUseInAnotherFormCounts",
+                 {{"A", "'2024-01-01 00:00:00.000'", "1704070800"}, // used at 01:00 UTC
+                  {"B", "'2024-01-01 00:30:00.000'", "NULL"}},
+                 1,
+                 {"B"}}),
+    [](const testing::TestParamInfo<TrimCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TrimTest, ATrimBeyondTheLimitDoesNotReadEveryRow) {
+    // Virtual machine steps of every statement the trim runs: a measure of its work that no busy
+    // machine changes.
+    sqlite3* handle = nullptr;
+    openStore([&](DatabaseConnection& c) { handle = c.handle(); });
+    const auto trimSteps = [&](int rows) {
+        RawDatabase raw(databasePath());
+        raw.exec("DELETE FROM clipboardItem");
+        raw.exec(QStringLiteral(
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                     "INSERT INTO clipboardItem SELECT 'id' || i, 'text', 'text ' || i, NULL, "
+                     "'hash' || i, NULL, strftime('%Y-%m-%d %H:%M:%f', 1704067200 + i, "
+                     "'unixepoch'), NULL, 6 FROM n")
+                     .arg(rows));
+        for (sqlite3_stmt* s = sqlite3_next_stmt(handle, nullptr); s;
+             s = sqlite3_next_stmt(handle, s))
+            sqlite3_stmt_status(s, SQLITE_STMTSTATUS_VM_STEP, 1);
+        m_store->enforceLimit(rows - 1);
+        int steps = 0;
+        for (sqlite3_stmt* s = sqlite3_next_stmt(handle, nullptr); s;
+             s = sqlite3_next_stmt(handle, s))
+            steps += sqlite3_stmt_status(s, SQLITE_STMTSTATUS_VM_STEP, 1);
+        EXPECT_EQ(raw.value("SELECT min(id) FROM clipboardItem WHERE id <> 'id1'"), "id10");
+        EXPECT_EQ(raw.value("SELECT count(*) FROM clipboardItem WHERE id = 'id1'"), "0");
+        return steps;
+    };
+    const int small = trimSteps(100);
+    const int large = trimSteps(3000);
+    EXPECT_LT(large, small * 2) << small << " steps at 100 rows, " << large << " at 3000";
+}
+
+TEST_F(TrimTest, ACaptureCommitsItsAddAndItsTrimTogether) {
+    struct Watch {
+        QString file;
+        int commits = 0;
+        QList<bool> existedAtCommit;
+    } watch;
+    openStore([&](DatabaseConnection& c) {
+        sqlite3_commit_hook(
+            c.handle(),
+            [](void* context) {
+                auto* w = static_cast<Watch*>(context);
+                ++w->commits;
+                if (!w->file.isEmpty())
+                    w->existedAtCommit.append(QFile::exists(w->file));
+                return 0;
+            },
+            &watch);
+    });
+    const ClipboardItem doomed = m_store->add(bytesClip(ClipboardItemType::image, "old"), at(0));
+    const QList<ClipboardItem> texts = addTexts(2, 1);
+    watch.file = blobPath(doomed);
+    watch.commits = 0;
+
+    const ClipboardItem added = m_store->addAndEnforceLimit(textClip("new"), at(5), 3);
+
+    EXPECT_EQ(watch.commits, 1);
+    EXPECT_EQ(watch.existedAtCommit, QList<bool>({true}));
+    EXPECT_FALSE(QFile::exists(watch.file));
+    EXPECT_EQ(m_store->recentItems(), QList<ClipboardItem>({added, texts[1], texts[0]}));
+}
+
+TEST_F(TrimTest, ACaptureWhoseTrimFailsIsKept) {
+    const ClipboardItem first = m_store->add(bytesClip(ClipboardItemType::image, "1"), at(0));
+    addTexts(2, 1);
+    RawDatabase raw(databasePath());
+    raw.exec("CREATE TRIGGER refuse BEFORE DELETE ON clipboardItem "
+             "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const ClipboardItem added = m_store->addAndEnforceLimit(textClip("new"), at(5), 1);
+    const QList<ClipboardItem> items = m_store->recentItems();
+    EXPECT_EQ(items.size(), 4);
+    EXPECT_EQ(items.value(0), added);
+    EXPECT_TRUE(QFile::exists(blobPath(first)));
+
+    raw.exec("DROP TRIGGER refuse");
+    m_store->addAndEnforceLimit(textClip("newer"), at(6), 1);
+    EXPECT_EQ(m_store->recentItems().size(), 1);
+    EXPECT_FALSE(QFile::exists(blobPath(first)));
+}
+
+TEST_F(TrimTest, TrimmedTextLeavesTheFile) {
+    const QByteArray secret = "correct horse battery staple 4711";
+    m_store->add(textClip(QString::fromLatin1(secret)), at(0));
+    ASSERT_TRUE(readFile(databasePath()).contains(secret));
+    for (int i = 1; i <= 3; ++i)
+        m_store->addAndEnforceLimit(textClip(QStringLiteral("later %1").arg(i)), at(i), 2);
+    EXPECT_FALSE(readFile(databasePath()).contains(secret));
 }
 
 TEST_F(TrimTest, FilesAreRemovedOnlyAfterTheCommit) {
