@@ -10,6 +10,7 @@
 #include "ProgramInfo/AppInfo.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QUuid>
 
