@@ -11,7 +11,7 @@ packages=(
   qt6-image-formats-plugins qt6-qpa-plugins libqt6svg6 qt6-translations-l10n
   # test
   python3 python3-pyatspi at-spi2-core dbus-daemon
-  xvfb xauth xclip xdotool x11-utils openbox trayer tint2 sqlite3 imagemagick dbus-x11
+  xvfb xauth xclip xdotool x11-utils x11-xkb-utils openbox trayer tint2 sqlite3 imagemagick dbus-x11
   xterm lxterminal
   desktop-file-utils libglib2.0-bin lintian haskell-gtk-sni-tray-utils
 )

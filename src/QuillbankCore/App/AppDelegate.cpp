@@ -7,8 +7,10 @@
 #include "App/StatusBarController.h"
 #include "Capture/ClipboardMonitor.h"
 #include "Hotkey/HotkeyManager.h"
+#include "Hotkey/HotkeyName.h"
 #include "Paste/AccessibilityPermission.h"
 #include "Paste/PasteService.h"
+#include "Platform/KeyboardLayout.h"
 #include "Platform/X11/QtPasteboard.h"
 #include "Platform/X11/X11AccessibilityTrust.h"
 #include "Platform/X11/X11GlobalHotkeyService.h"
@@ -121,7 +123,9 @@ void AppDelegate::applicationDidFinishLaunching() {
         if (monitor) monitor->trimHistory(limit);
     };
     m_settings->onHotkeyChange = [delegate = QPointer<AppDelegate>(this)](HotkeyCombo combo) {
-        if (delegate) delegate->m_hotkeyManager->registerHotkey(combo);
+        if (!delegate) return;
+        delegate->m_hotkeyManager->registerHotkey(combo);
+        delegate->showHotkeyInTray();
     };
     m_settings->onLaunchAtLoginChange = [](bool enabled) { LaunchAtLoginService::setEnabled(enabled); };
     m_settings->onLanguageChange = [statusBar = m_statusBarController](AppLanguage language) {
@@ -149,14 +153,29 @@ void AppDelegate::applicationDidFinishLaunching() {
         if (panel) panel->toggle();
     };
     const HotkeyCombo combo{m_settings->hotkeyKeyCode(), m_settings->hotkeyModifiers()};
+    m_keyboardLayout = KeyboardLayout::system();
+    const QString name = HotkeyName::of(combo, m_keyboardLayout.get());
+    if (!m_settings->hotkeyProblem().isEmpty())
+        warn(QStringLiteral("the stored hot key is refused (%1); %2 is used instead")
+                 .arg(m_settings->hotkeyProblem(), name));
     m_hotkeyManager->registerHotkey(combo);
-    if (m_hotkeyManager->currentCombo() != combo) {
-        const QString shown = m_settings->hotkeyDisplay();
-        warn(QStringLiteral("the hot key%1 cannot be registered (another program may hold it); "
+    if (m_hotkeyManager->currentCombo() != combo)
+        warn(QStringLiteral("the hot key %1 cannot be registered (another program may hold it); "
                             "record another one in the settings")
-                 .arg(shown.isEmpty() ? QString() : QStringLiteral(" ") + shown));
-    }
+                 .arg(name));
+    showHotkeyInTray();
     announceStart(m_hotkeyManager->currentCombo() == combo);
+    // Another layout writes the same key with another character.
+    if (m_keyboardLayout)
+        connect(m_keyboardLayout.get(), &KeyboardLayout::changed, this,
+                &AppDelegate::showHotkeyInTray);
+}
+
+void AppDelegate::showHotkeyInTray() {
+    if (!m_statusBarController) return;
+    const std::optional<HotkeyCombo> combo = m_hotkeyManager->currentCombo();
+    m_statusBarController->setPanelHotkey(
+        combo ? HotkeyName::of(*combo, m_keyboardLayout.get()) : QString());
 }
 
 void AppDelegate::perform(RemoteAction action) {
@@ -176,7 +195,10 @@ void AppDelegate::perform(RemoteAction action) {
 }
 
 void AppDelegate::announceStart(bool hotkeyRegistered) {
-    const QString hotkeyName = hotkeyRegistered ? m_settings->hotkeyDisplay() : QString();
+    const QString hotkeyName =
+        hotkeyRegistered ? HotkeyName::of({m_settings->hotkeyKeyCode(), m_settings->hotkeyModifiers()},
+                                          m_keyboardLayout.get())
+                         : QString();
     const QString line =
         hotkeyName.isEmpty()
             ? QStringLiteral("Quillbank is running: open your clipboard history from its tray icon")

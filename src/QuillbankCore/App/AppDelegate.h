@@ -11,6 +11,7 @@ class ClipboardMonitor;
 class HistoryEraser;
 class HistoryStore;
 class HotkeyManager;
+class KeyboardLayout;
 class PanelController;
 class PasteService;
 class SettingsStore;
@@ -39,6 +40,8 @@ private:
     void wirePanelUpkeep();
     // Tells the user that the entry waits on the clipboard because keys cannot be sent here.
     void showAccessibilityOnboarding();
+    // Writes the registered hot key beside the tray's panel entry.
+    void showHotkeyInTray();
     // Says on the terminal that the program runs and how to reach the history; on the very first
     // start, says it in the tray's balloon too.
     void announceStart(bool hotkeyRegistered);
@@ -55,4 +58,5 @@ private:
     QPointer<SettingsWindowController> m_settingsWindowController;
     std::shared_ptr<Workspace> m_workspace;
     QPointer<HistoryEraser> m_eraser;
+    std::shared_ptr<const KeyboardLayout> m_keyboardLayout;
 };

@@ -78,9 +78,21 @@ void StatusBarController::setSettingsEnabled(bool enabled) {
     rebuildMenu();
 }
 
+void StatusBarController::setPanelHotkey(const QString& name) {
+    if (name == m_panelHotkey)
+        return;
+    m_panelHotkey = name;
+    rebuildMenu();
+}
+
 QMenu* StatusBarController::buildMenu() {
     auto* menu = new QMenu();
-    connect(addEntry(menu, "menu.openPanel", m_panelEnabled), &QAction::triggered, this, [this] {
+    QAction* openPanel = addEntry(menu, "menu.openPanel", m_panelEnabled);
+    // Written after a tab, which a menu shows in its shortcut column: the hot key is the
+    // desktop's, not a shortcut of the menu, and is written as the desktop writes it.
+    if (!m_panelHotkey.isEmpty())
+        openPanel->setText(openPanel->text() + QLatin1Char('\t') + m_panelHotkey);
+    connect(openPanel, &QAction::triggered, this, [this] {
         if (onOpenPanel)
             onOpenPanel();
     });

@@ -31,6 +31,9 @@ public:
     void rebuildMenu();
     void setPanelEnabled(bool enabled);
     void setSettingsEnabled(bool enabled);
+    // The hot key that opens the panel, written beside its entry as menus show shortcuts; empty
+    // when there is none.
+    void setPanelHotkey(const QString& name);
     // A warning in the tray's message balloon.
     void showWarning(const QString& message);
 
@@ -51,4 +54,5 @@ private:
     QList<QPointer<QMenu>> m_retiredMenus;
     bool m_panelEnabled = false;
     bool m_settingsEnabled = false;
+    QString m_panelHotkey;
 };

@@ -12,108 +12,109 @@ constexpr quint32 xControl = 1u << 2;
 constexpr quint32 xMod1 = 1u << 3;
 constexpr quint32 xMod4 = 1u << 6;
 
-// Virtual key code, X keysym (the unshifted symbol), Qt key, whether Qt marks it as keypad.
+// Virtual key code, X keysym (the unshifted symbol on a US keyboard), Qt key, whether Qt marks it
+// as keypad, the XKB name of its position, its name when it types no character.
 constexpr std::array<KeyCodeTable::Entry, 100> table = {{
-    {0, 0x61, Qt::Key_A, false},             // A
-    {1, 0x73, Qt::Key_S, false},             // S
-    {2, 0x64, Qt::Key_D, false},             // D
-    {3, 0x66, Qt::Key_F, false},             // F
-    {4, 0x68, Qt::Key_H, false},             // H
-    {5, 0x67, Qt::Key_G, false},             // G
-    {6, 0x7a, Qt::Key_Z, false},             // Z
-    {7, 0x78, Qt::Key_X, false},             // X
-    {8, 0x63, Qt::Key_C, false},             // C
-    {9, 0x76, Qt::Key_V, false},             // V
-    {11, 0x62, Qt::Key_B, false},            // B
-    {12, 0x71, Qt::Key_Q, false},            // Q
-    {13, 0x77, Qt::Key_W, false},            // W
-    {14, 0x65, Qt::Key_E, false},            // E
-    {15, 0x72, Qt::Key_R, false},            // R
-    {16, 0x79, Qt::Key_Y, false},            // Y
-    {17, 0x74, Qt::Key_T, false},            // T
-    {18, 0x31, Qt::Key_1, false},            // 1
-    {19, 0x32, Qt::Key_2, false},            // 2
-    {20, 0x33, Qt::Key_3, false},            // 3
-    {21, 0x34, Qt::Key_4, false},            // 4
-    {22, 0x36, Qt::Key_6, false},            // 6
-    {23, 0x35, Qt::Key_5, false},            // 5
-    {24, 0x3d, Qt::Key_Equal, false},        // =
-    {25, 0x39, Qt::Key_9, false},            // 9
-    {26, 0x37, Qt::Key_7, false},            // 7
-    {27, 0x2d, Qt::Key_Minus, false},        // -
-    {28, 0x38, Qt::Key_8, false},            // 8
-    {29, 0x30, Qt::Key_0, false},            // 0
-    {30, 0x5d, Qt::Key_BracketRight, false}, // ]
-    {31, 0x6f, Qt::Key_O, false},            // O
-    {32, 0x75, Qt::Key_U, false},            // U
-    {33, 0x5b, Qt::Key_BracketLeft, false},  // [
-    {34, 0x69, Qt::Key_I, false},            // I
-    {35, 0x70, Qt::Key_P, false},            // P
-    {36, 0xff0d, Qt::Key_Return, false},     // Return
-    {37, 0x6c, Qt::Key_L, false},            // L
-    {38, 0x6a, Qt::Key_J, false},            // J
-    {39, 0x27, Qt::Key_Apostrophe, false},   // '
-    {40, 0x6b, Qt::Key_K, false},            // K
-    {41, 0x3b, Qt::Key_Semicolon, false},    // ;
-    {42, 0x5c, Qt::Key_Backslash, false},    // backslash
-    {43, 0x2c, Qt::Key_Comma, false},        // ,
-    {44, 0x2f, Qt::Key_Slash, false},        // /
-    {45, 0x6e, Qt::Key_N, false},            // N
-    {46, 0x6d, Qt::Key_M, false},            // M
-    {47, 0x2e, Qt::Key_Period, false},       // .
-    {48, 0xff09, Qt::Key_Tab, false},        // Tab
-    {49, 0x20, Qt::Key_Space, false},        // Space
-    {50, 0x60, Qt::Key_QuoteLeft, false},    // `
-    {51, 0xff08, Qt::Key_Backspace, false},  // Delete (backspace)
-    {53, 0xff1b, Qt::Key_Escape, false},     // Escape
-    {64, 0xffce, Qt::Key_F17, false},        // F17
-    {65, 0xffae, Qt::Key_Period, true},      // keypad .
-    {67, 0xffaa, Qt::Key_Asterisk, true},    // keypad *
-    {69, 0xffab, Qt::Key_Plus, true},        // keypad +
-    {71, 0xff7f, Qt::Key_NumLock, false},    // keypad Clear (Num Lock)
-    {75, 0xffaf, Qt::Key_Slash, true},       // keypad /
-    {76, 0xff8d, Qt::Key_Enter, true},       // keypad Enter
-    {78, 0xffad, Qt::Key_Minus, true},       // keypad -
-    {79, 0xffcf, Qt::Key_F18, false},        // F18
-    {80, 0xffd0, Qt::Key_F19, false},        // F19
-    {81, 0xffbd, Qt::Key_Equal, true},       // keypad =
-    {82, 0xffb0, Qt::Key_0, true},           // keypad 0
-    {83, 0xffb1, Qt::Key_1, true},           // keypad 1
-    {84, 0xffb2, Qt::Key_2, true},           // keypad 2
-    {85, 0xffb3, Qt::Key_3, true},           // keypad 3
-    {86, 0xffb4, Qt::Key_4, true},           // keypad 4
-    {87, 0xffb5, Qt::Key_5, true},           // keypad 5
-    {88, 0xffb6, Qt::Key_6, true},           // keypad 6
-    {89, 0xffb7, Qt::Key_7, true},           // keypad 7
-    {90, 0xffd1, Qt::Key_F20, false},        // F20
-    {91, 0xffb8, Qt::Key_8, true},           // keypad 8
-    {92, 0xffb9, Qt::Key_9, true},           // keypad 9
-    {96, 0xffc2, Qt::Key_F5, false},         // F5
-    {97, 0xffc3, Qt::Key_F6, false},         // F6
-    {98, 0xffc4, Qt::Key_F7, false},         // F7
-    {99, 0xffc0, Qt::Key_F3, false},         // F3
-    {100, 0xffc5, Qt::Key_F8, false},        // F8
-    {101, 0xffc6, Qt::Key_F9, false},        // F9
-    {103, 0xffc8, Qt::Key_F11, false},       // F11
-    {105, 0xffca, Qt::Key_F13, false},       // F13
-    {106, 0xffcd, Qt::Key_F16, false},       // F16
-    {107, 0xffcb, Qt::Key_F14, false},       // F14
-    {109, 0xffc7, Qt::Key_F10, false},       // F10
-    {111, 0xffc9, Qt::Key_F12, false},       // F12
-    {113, 0xffcc, Qt::Key_F15, false},       // F15
-    {114, 0xff63, Qt::Key_Insert, false},    // Help (Insert)
-    {115, 0xff50, Qt::Key_Home, false},      // Home
-    {116, 0xff55, Qt::Key_PageUp, false},    // Page Up
-    {117, 0xffff, Qt::Key_Delete, false},    // Forward Delete
-    {118, 0xffc1, Qt::Key_F4, false},        // F4
-    {119, 0xff57, Qt::Key_End, false},       // End
-    {120, 0xffbf, Qt::Key_F2, false},        // F2
-    {121, 0xff56, Qt::Key_PageDown, false},  // Page Down
-    {122, 0xffbe, Qt::Key_F1, false},        // F1
-    {123, 0xff51, Qt::Key_Left, false},      // Left
-    {124, 0xff53, Qt::Key_Right, false},     // Right
-    {125, 0xff54, Qt::Key_Down, false},      // Down
-    {126, 0xff52, Qt::Key_Up, false},        // Up
+    {0, 0x61, Qt::Key_A, false, "AC01", nullptr},             // A
+    {1, 0x73, Qt::Key_S, false, "AC02", nullptr},             // S
+    {2, 0x64, Qt::Key_D, false, "AC03", nullptr},             // D
+    {3, 0x66, Qt::Key_F, false, "AC04", nullptr},             // F
+    {4, 0x68, Qt::Key_H, false, "AC06", nullptr},             // H
+    {5, 0x67, Qt::Key_G, false, "AC05", nullptr},             // G
+    {6, 0x7a, Qt::Key_Z, false, "AB01", nullptr},             // Z
+    {7, 0x78, Qt::Key_X, false, "AB02", nullptr},             // X
+    {8, 0x63, Qt::Key_C, false, "AB03", nullptr},             // C
+    {9, 0x76, Qt::Key_V, false, "AB04", nullptr},             // V
+    {11, 0x62, Qt::Key_B, false, "AB05", nullptr},            // B
+    {12, 0x71, Qt::Key_Q, false, "AD01", nullptr},            // Q
+    {13, 0x77, Qt::Key_W, false, "AD02", nullptr},            // W
+    {14, 0x65, Qt::Key_E, false, "AD03", nullptr},            // E
+    {15, 0x72, Qt::Key_R, false, "AD04", nullptr},            // R
+    {16, 0x79, Qt::Key_Y, false, "AD06", nullptr},            // Y
+    {17, 0x74, Qt::Key_T, false, "AD05", nullptr},            // T
+    {18, 0x31, Qt::Key_1, false, "AE01", nullptr},            // 1
+    {19, 0x32, Qt::Key_2, false, "AE02", nullptr},            // 2
+    {20, 0x33, Qt::Key_3, false, "AE03", nullptr},            // 3
+    {21, 0x34, Qt::Key_4, false, "AE04", nullptr},            // 4
+    {22, 0x36, Qt::Key_6, false, "AE06", nullptr},            // 6
+    {23, 0x35, Qt::Key_5, false, "AE05", nullptr},            // 5
+    {24, 0x3d, Qt::Key_Equal, false, "AE12", nullptr},        // =
+    {25, 0x39, Qt::Key_9, false, "AE09", nullptr},            // 9
+    {26, 0x37, Qt::Key_7, false, "AE07", nullptr},            // 7
+    {27, 0x2d, Qt::Key_Minus, false, "AE11", nullptr},        // -
+    {28, 0x38, Qt::Key_8, false, "AE08", nullptr},            // 8
+    {29, 0x30, Qt::Key_0, false, "AE10", nullptr},            // 0
+    {30, 0x5d, Qt::Key_BracketRight, false, "AD12", nullptr}, // ]
+    {31, 0x6f, Qt::Key_O, false, "AD09", nullptr},            // O
+    {32, 0x75, Qt::Key_U, false, "AD07", nullptr},            // U
+    {33, 0x5b, Qt::Key_BracketLeft, false, "AD11", nullptr},  // [
+    {34, 0x69, Qt::Key_I, false, "AD08", nullptr},            // I
+    {35, 0x70, Qt::Key_P, false, "AD10", nullptr},            // P
+    {36, 0xff0d, Qt::Key_Return, false, "RTRN", "Return"},     // Return
+    {37, 0x6c, Qt::Key_L, false, "AC09", nullptr},            // L
+    {38, 0x6a, Qt::Key_J, false, "AC07", nullptr},            // J
+    {39, 0x27, Qt::Key_Apostrophe, false, "AC11", nullptr},   // '
+    {40, 0x6b, Qt::Key_K, false, "AC08", nullptr},            // K
+    {41, 0x3b, Qt::Key_Semicolon, false, "AC10", nullptr},    // ;
+    {42, 0x5c, Qt::Key_Backslash, false, "BKSL", nullptr},    // backslash
+    {43, 0x2c, Qt::Key_Comma, false, "AB08", nullptr},        // ,
+    {44, 0x2f, Qt::Key_Slash, false, "AB10", nullptr},        // /
+    {45, 0x6e, Qt::Key_N, false, "AB06", nullptr},            // N
+    {46, 0x6d, Qt::Key_M, false, "AB07", nullptr},            // M
+    {47, 0x2e, Qt::Key_Period, false, "AB09", nullptr},       // .
+    {48, 0xff09, Qt::Key_Tab, false, "TAB", "Tab"},        // Tab
+    {49, 0x20, Qt::Key_Space, false, "SPCE", "Space"},        // Space
+    {50, 0x60, Qt::Key_QuoteLeft, false, "TLDE", nullptr},    // `
+    {51, 0xff08, Qt::Key_Backspace, false, "BKSP", "Backspace"},  // Delete (backspace)
+    {53, 0xff1b, Qt::Key_Escape, false, "ESC", "Escape"},     // Escape
+    {64, 0xffce, Qt::Key_F17, false, "FK17", "F17"},        // F17
+    {65, 0xffae, Qt::Key_Period, true, "KPDL", "KP ."},      // keypad .
+    {67, 0xffaa, Qt::Key_Asterisk, true, "KPMU", "KP *"},    // keypad *
+    {69, 0xffab, Qt::Key_Plus, true, "KPAD", "KP +"},        // keypad +
+    {71, 0xff7f, Qt::Key_NumLock, false, "NMLK", "Num Lock"},    // keypad Clear (Num Lock)
+    {75, 0xffaf, Qt::Key_Slash, true, "KPDV", "KP /"},       // keypad /
+    {76, 0xff8d, Qt::Key_Enter, true, "KPEN", "KP Enter"},       // keypad Enter
+    {78, 0xffad, Qt::Key_Minus, true, "KPSU", "KP -"},       // keypad -
+    {79, 0xffcf, Qt::Key_F18, false, "FK18", "F18"},        // F18
+    {80, 0xffd0, Qt::Key_F19, false, "FK19", "F19"},        // F19
+    {81, 0xffbd, Qt::Key_Equal, true, "KPEQ", "KP ="},       // keypad =
+    {82, 0xffb0, Qt::Key_0, true, "KP0", "KP 0"},           // keypad 0
+    {83, 0xffb1, Qt::Key_1, true, "KP1", "KP 1"},           // keypad 1
+    {84, 0xffb2, Qt::Key_2, true, "KP2", "KP 2"},           // keypad 2
+    {85, 0xffb3, Qt::Key_3, true, "KP3", "KP 3"},           // keypad 3
+    {86, 0xffb4, Qt::Key_4, true, "KP4", "KP 4"},           // keypad 4
+    {87, 0xffb5, Qt::Key_5, true, "KP5", "KP 5"},           // keypad 5
+    {88, 0xffb6, Qt::Key_6, true, "KP6", "KP 6"},           // keypad 6
+    {89, 0xffb7, Qt::Key_7, true, "KP7", "KP 7"},           // keypad 7
+    {90, 0xffd1, Qt::Key_F20, false, "FK20", "F20"},        // F20
+    {91, 0xffb8, Qt::Key_8, true, "KP8", "KP 8"},           // keypad 8
+    {92, 0xffb9, Qt::Key_9, true, "KP9", "KP 9"},           // keypad 9
+    {96, 0xffc2, Qt::Key_F5, false, "FK05", "F5"},         // F5
+    {97, 0xffc3, Qt::Key_F6, false, "FK06", "F6"},         // F6
+    {98, 0xffc4, Qt::Key_F7, false, "FK07", "F7"},         // F7
+    {99, 0xffc0, Qt::Key_F3, false, "FK03", "F3"},         // F3
+    {100, 0xffc5, Qt::Key_F8, false, "FK08", "F8"},        // F8
+    {101, 0xffc6, Qt::Key_F9, false, "FK09", "F9"},        // F9
+    {103, 0xffc8, Qt::Key_F11, false, "FK11", "F11"},       // F11
+    {105, 0xffca, Qt::Key_F13, false, "FK13", "F13"},       // F13
+    {106, 0xffcd, Qt::Key_F16, false, "FK16", "F16"},       // F16
+    {107, 0xffcb, Qt::Key_F14, false, "FK14", "F14"},       // F14
+    {109, 0xffc7, Qt::Key_F10, false, "FK10", "F10"},       // F10
+    {111, 0xffc9, Qt::Key_F12, false, "FK12", "F12"},       // F12
+    {113, 0xffcc, Qt::Key_F15, false, "FK15", "F15"},       // F15
+    {114, 0xff63, Qt::Key_Insert, false, "INS", "Insert"},    // Help (Insert)
+    {115, 0xff50, Qt::Key_Home, false, "HOME", "Home"},      // Home
+    {116, 0xff55, Qt::Key_PageUp, false, "PGUP", "Page Up"},    // Page Up
+    {117, 0xffff, Qt::Key_Delete, false, "DELE", "Delete"},    // Forward Delete
+    {118, 0xffc1, Qt::Key_F4, false, "FK04", "F4"},        // F4
+    {119, 0xff57, Qt::Key_End, false, "END", "End"},       // End
+    {120, 0xffbf, Qt::Key_F2, false, "FK02", "F2"},        // F2
+    {121, 0xff56, Qt::Key_PageDown, false, "PGDN", "Page Down"},  // Page Down
+    {122, 0xffbe, Qt::Key_F1, false, "FK01", "F1"},        // F1
+    {123, 0xff51, Qt::Key_Left, false, "LEFT", "Left"},      // Left
+    {124, 0xff53, Qt::Key_Right, false, "RGHT", "Right"},     // Right
+    {125, 0xff54, Qt::Key_Down, false, "DOWN", "Down"},      // Down
+    {126, 0xff52, Qt::Key_Up, false, "UP", "Up"},        // Up
 }};
 
 // Keypad keys as they come with Num Lock off: X keysym, Qt key (with the keypad flag), key code.
@@ -136,10 +137,6 @@ constexpr std::array<KeypadAlias, 11> keypadAliases = {{
     {0xff97, Qt::Key_Up, 91},       // KP_Up: keypad 8
     {0xff9a, Qt::Key_PageUp, 92},   // KP_Prior: keypad 9
 }};
-
-// F1 to F20 in order.
-constexpr std::array<quint32, 20> functionKeys = {122, 120, 99,  118, 96,  97,  98, 100, 101, 109,
-                                                  103, 111, 105, 107, 113, 106, 64, 79,  80,  90};
 
 // Shifted symbols back to their key, as a US keyboard has them; used only where the layout cannot
 // tell the physical key (no native scan code).
@@ -241,12 +238,13 @@ std::optional<quint32> KeyCodeTable::keyCodeForQtKey(int qtKey, bool keypad) {
 std::optional<quint32> KeyCodeTable::keyCodeForKeyEvent(const QKeyEvent& event,
                                                         std::optional<quint32> unshiftedKeysym,
                                                         const QByteArray& keyName) {
+    // The position first: it is what the key code stands for, whatever the layout puts there.
+    if (const std::optional<quint32> keyCode = keyCodeForXkbKeyName(keyName))
+        return keyCode;
     if (unshiftedKeysym) {
         if (const std::optional<quint32> keyCode = keyCodeForKeysym(*unshiftedKeysym))
             return keyCode;
     }
-    if (const std::optional<quint32> keyCode = keyCodeForXkbKeyName(keyName))
-        return keyCode;
     const bool keypad = event.modifiers().testFlag(Qt::KeypadModifier);
     if (event.nativeVirtualKey() != 0) {
         if (const std::optional<quint32> keyCode = keyCodeForKeysym(event.nativeVirtualKey()))
@@ -264,21 +262,19 @@ std::optional<quint32> KeyCodeTable::keyCodeForKeyEvent(const QKeyEvent& event,
 }
 
 QByteArray KeyCodeTable::xkbKeyNameForKeyCode(quint32 keyCode) {
-    for (std::size_t i = 0; i < functionKeys.size(); ++i) {
-        if (functionKeys[i] == keyCode)
-            return QByteArray("FK") + QByteArray::number(int(i) + 1).rightJustified(2, '0');
-    }
+    if (const Entry* entry = entryForKeyCode(keyCode))
+        return QByteArray(entry->xkbName);
     return {};
 }
 
 std::optional<quint32> KeyCodeTable::keyCodeForXkbKeyName(const QByteArray& name) {
-    if (name.size() != 4 || !name.startsWith("FK"))
+    if (name.isEmpty())
         return std::nullopt;
-    bool ok = false;
-    const int number = name.mid(2).toInt(&ok);
-    if (!ok || number < 1 || number > int(functionKeys.size()))
-        return std::nullopt;
-    return functionKeys[std::size_t(number) - 1];
+    for (const Entry& entry : table) {
+        if (name == entry.xkbName)
+            return entry.keyCode;
+    }
+    return std::nullopt;
 }
 
 QString KeyCodeTable::textForKeysym(quint32 keysym) {
@@ -325,6 +321,34 @@ QString KeyCodeTable::textForKeysym(quint32 keysym) {
         return QStringLiteral("/"); // KP_Divide
     case 0xffbd:
         return QStringLiteral("="); // KP_Equal
+    // Dead keys type nothing by themselves; they are known by the accent they put on the next
+    // letter, as printed on the key.
+    case 0xfe50:
+        return QStringLiteral("`"); // dead_grave
+    case 0xfe51:
+        return QStringLiteral("\u00b4"); // dead_acute
+    case 0xfe52:
+        return QStringLiteral("^"); // dead_circumflex
+    case 0xfe53:
+        return QStringLiteral("~"); // dead_tilde
+    case 0xfe54:
+        return QStringLiteral("\u00af"); // dead_macron
+    case 0xfe55:
+        return QStringLiteral("\u02d8"); // dead_breve
+    case 0xfe56:
+        return QStringLiteral("\u02d9"); // dead_abovedot
+    case 0xfe57:
+        return QStringLiteral("\u00a8"); // dead_diaeresis
+    case 0xfe58:
+        return QStringLiteral("\u02da"); // dead_abovering
+    case 0xfe59:
+        return QStringLiteral("\u02dd"); // dead_doubleacute
+    case 0xfe5a:
+        return QStringLiteral("\u02c7"); // dead_caron
+    case 0xfe5b:
+        return QStringLiteral("\u00b8"); // dead_cedilla
+    case 0xfe5c:
+        return QStringLiteral("\u02db"); // dead_ogonek
     default:
         return {};
     }

@@ -23,12 +23,18 @@ public:
         Qt::Key qtKey;
         // Whether Qt reports the key with Qt::KeypadModifier.
         bool keypad;
+        // The X keyboard's name of the key's position ("AB04" for V), the same on every layout.
+        const char* xkbName;
+        // How the key is written when it types no character ("Return", "F5", "KP 1"); null
+        // for keys named by the character the layout puts on them.
+        const char* name;
     };
 
     static constexpr quint32 commandMask = 0x100;
     static constexpr quint32 shiftMask = 0x200;
     static constexpr quint32 optionMask = 0x800;
     static constexpr quint32 controlMask = 0x1000;
+    static constexpr quint32 allModifiersMask = commandMask | shiftMask | optionMask | controlMask;
 
     KeyCodeTable() = delete;
 
@@ -47,23 +53,22 @@ public:
     // keys with the same Qt key (keypad minus from the minus key) only by it.
     static std::optional<quint32> keyCodeForQtKey(int qtKey, bool keypad = false);
 
-    // The key of a key event, by its physical key: `unshiftedKeysym` is what the event's native
-    // scan code gives without Shift (none when the layout cannot tell), so Shift+1 is the key of
-    // "1". Without it the event's own keysym, then its Qt key are used; a shifted symbol is then
-    // taken back to its key as on a US keyboard.
-    // `keyName` is the layout's name of the physical key, for keys whose symbol the table does
-    // not know (see xkbKeyNameForKeyCode()).
+    // The key of a key event, by its physical key: `keyName` is the X keyboard's name of the
+    // key's position (see xkbKeyNameForKeyCode()), which decides when the table has it. Else
+    // `unshiftedKeysym`, what the event's native scan code gives without Shift (none when the
+    // layout cannot tell), so Shift+1 is the key of "1"; then the event's own keysym, then its Qt
+    // key; a shifted symbol is then taken back to its key as on a US keyboard.
     static std::optional<quint32> keyCodeForKeyEvent(const QKeyEvent& event,
                                                      std::optional<quint32> unshiftedKeysym,
                                                      const QByteArray& keyName = {});
 
-    // The X keyboard's name of the key at a function key's position: "FK01" to "FK20". Common
-    // layouts give F13 to F20 media symbols or none, so those keys are found by their name.
+    // The X keyboard's name of a key's position ("AB04" for 9, "FK13" for F13): stored key codes
+    // are positions, found on any layout by this name. Empty for a code the table lacks.
     static QByteArray xkbKeyNameForKeyCode(quint32 keyCode);
     static std::optional<quint32> keyCodeForXkbKeyName(const QByteArray& name);
 
-    // The character a keysym types ("a" for XK_a, "\r" for Return, "1" for KP_1); empty for
-    // keys that type none (arrows, function keys).
+    // The character a keysym types ("a" for XK_a, "\r" for Return, "1" for KP_1), and for a
+    // dead key the accent it stands for; empty for keys that type none (arrows, function keys).
     static QString textForKeysym(quint32 keysym);
 
     // Bits of the mask other than the four modifiers are ignored, and so are Qt's and X's other

@@ -1,5 +1,6 @@
 #include "SettingsStore.h"
 
+#include "Platform/KeyCodeTable.h"
 #include "Preferences/UserDefaults.h"
 
 #include <QVariant>
@@ -24,6 +25,16 @@ constexpr qint64 largestPanelSide = 16384;
 // Command glyph, shift glyph, V.
 const QString defaultHotkeyDisplay = QStringLiteral("\u2318\u21E7V");
 
+// Cut without splitting a character made of two UTF-16 units.
+QString cutDisplay(const QString& display) {
+    if (display.size() <= SettingsStore::maxHotkeyDisplayLength)
+        return display;
+    qsizetype length = SettingsStore::maxHotkeyDisplayLength;
+    if (display.at(length - 1).isHighSurrogate())
+        --length;
+    return display.left(length);
+}
+
 qint64 clampedHistoryLimit(qint64 limit) {
     return std::min(std::max(limit, SettingsStore::minimumHistoryLimit),
                     SettingsStore::maximumHistoryLimit);
@@ -39,10 +50,29 @@ SettingsStore::SettingsStore(std::shared_ptr<UserDefaults> defaults, QObject* pa
     m_launchAtLogin = m_defaults->boolean(launchAtLoginKey);
     m_language = AppLanguages::fromRawValue(m_defaults->string(languageKey))
                      .value_or(AppLanguage::portuguese);
-    m_hotkeyKeyCode = storedUInt32(hotkeyKeyCodeKey).value_or(HotkeyCombo().keyCode);
-    m_hotkeyModifiers = storedUInt32(hotkeyModifiersKey).value_or(HotkeyCombo().carbonModifiers);
+    QStringList problems;
+    m_hotkeyKeyCode = HotkeyCombo().keyCode;
+    if (const std::optional<quint32> keyCode = storedUInt32(hotkeyKeyCodeKey)) {
+        if (KeyCodeTable::entryForKeyCode(*keyCode))
+            m_hotkeyKeyCode = *keyCode;
+        else
+            problems.append(QStringLiteral("the key code %1 names no key").arg(*keyCode));
+    }
+    m_hotkeyModifiers = HotkeyCombo().carbonModifiers;
+    if (const std::optional<quint32> modifiers = storedUInt32(hotkeyModifiersKey)) {
+        if ((*modifiers & ~KeyCodeTable::allModifiersMask) != 0)
+            problems.append(QStringLiteral("the modifier mask 0x%1 holds bits that are none of "
+                                           "Ctrl, Alt, Shift and Super")
+                                .arg(*modifiers, 0, 16));
+        else if (*modifiers == 0)
+            problems.append(
+                QStringLiteral("the modifier mask holds none of Ctrl, Alt, Shift and Super"));
+        else
+            m_hotkeyModifiers = *modifiers;
+    }
+    m_hotkeyProblem = problems.join(QStringLiteral("; "));
     const QString display = m_defaults->string(hotkeyDisplayKey);
-    m_hotkeyDisplay = display.isNull() ? defaultHotkeyDisplay : display;
+    m_hotkeyDisplay = display.isNull() ? defaultHotkeyDisplay : cutDisplay(display);
     const std::optional<qint64> width = storedInteger(panelWidthKey);
     const std::optional<qint64> height = storedInteger(panelHeightKey);
     if (width && height && *width > 0 && *height > 0 && *width <= largestPanelSide &&
@@ -123,6 +153,7 @@ void SettingsStore::setLanguage(AppLanguage language) {
 void SettingsStore::updateHotkey(quint32 keyCode, quint32 modifiers, const QString& display) {
     m_hotkeyKeyCode = keyCode;
     m_hotkeyModifiers = modifiers;
+    m_hotkeyProblem.clear();
     emit objectWillChange();
     m_hotkeyDisplay = display;
     m_defaults->setInteger(hotkeyKeyCodeKey, m_hotkeyKeyCode);

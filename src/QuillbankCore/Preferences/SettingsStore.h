@@ -38,9 +38,18 @@ public:
     AppLanguage language() const { return m_language; }
     void setLanguage(AppLanguage language);
 
+    // The display text as recorded; one read from the file is cut to maxHotkeyDisplayLength
+    // characters, as the file may hold any length.
     QString hotkeyDisplay() const { return m_hotkeyDisplay; }
     quint32 hotkeyKeyCode() const { return m_hotkeyKeyCode; }
     quint32 hotkeyModifiers() const { return m_hotkeyModifiers; }
+    // Why a stored key code or modifier mask was refused and the default taken in its place
+    // ("the key code 9999 names no key"); empty when none was. A key code the table lacks, a mask
+    // with bits other than the four modifiers or with none of them, could never be the hot key
+    // shown: it is read as if it were missing. Recording a hot key clears it.
+    QString hotkeyProblem() const { return m_hotkeyProblem; }
+
+    static constexpr qsizetype maxHotkeyDisplayLength = 64;
 
     // Stores a recorded hot key as given (nothing is validated) and reports it, also when it is
     // the combination already held.
@@ -75,6 +84,7 @@ private:
     bool m_launchAtLogin = false;
     AppLanguage m_language = AppLanguage::portuguese;
     QString m_hotkeyDisplay;
+    QString m_hotkeyProblem;
     quint32 m_hotkeyKeyCode = HotkeyCombo().keyCode;
     quint32 m_hotkeyModifiers = HotkeyCombo().carbonModifiers;
     std::optional<QSize> m_panelSize;

@@ -15,7 +15,9 @@ import a11y_harness as a11y  # noqa: E402
 
 LANGUAGES = ("pt-BR", "en")
 LANGUAGE_NAMES = {"pt-BR": "Português", "en": "English"}
-DEFAULT_HOTKEY = "⌘⇧V"
+DEFAULT_HOTKEY = "Super+Shift+V"
+# The panel's tray entry shows the registered hot key in its shortcut column, after a tab.
+PANEL_ENTRY_HOTKEY = "\t" + DEFAULT_HOTKEY
 ANY_ROLE = None
 
 # Roles that show no text of their own: decoration, dividers and scroll bars.
@@ -126,9 +128,9 @@ class QuillbankCase(unittest.TestCase):
     def tray_menu(self):
         return a11y.bus.open_tray_menu(self.program)
 
-    def choose_from_tray(self, key, language):
+    def choose_from_tray(self, key, language, shown_after=""):
         menu = self.tray_menu()
-        entry = a11y.menu_entry(menu, texts(language)[key])
+        entry = a11y.menu_entry(menu, texts(language)[key] + shown_after)
         a11y.click(entry)
         a11y.wait_until(lambda: not a11y.is_showing(menu), "the tray menu to close")
 
@@ -153,12 +155,12 @@ class TrayMenuTest(QuillbankCase):
     def expected_entries(self, language, wired=True):
         table = texts(language)
 
-        def entry(key, enabled=True):
-            return {"role": "menu item", "name": table[key], "enabled": enabled}
+        def entry(key, enabled=True, shown_after=""):
+            return {"role": "menu item", "name": table[key] + shown_after, "enabled": enabled}
 
         separator = {"role": "separator", "name": "", "enabled": False}
-        return [entry("menu.openPanel", wired), entry("menu.settings", wired),
-                entry("menu.clearHistory", wired), separator,
+        return [entry("menu.openPanel", wired, PANEL_ENTRY_HOTKEY if wired else ""),
+                entry("menu.settings", wired), entry("menu.clearHistory", wired), separator,
                 entry("menu.buyMeACoffee"), separator, entry("menu.quit")]
 
     def test_entries_in_the_stored_language_all_enabled_once_started(self):
@@ -269,7 +271,7 @@ class SettingsWindowTest(QuillbankCase):
             (lambda: a11y.click(recorder), table["recorder.recording"]),
             (lambda: a11y.key("Escape"), DEFAULT_HOTKEY),
             (lambda: a11y.click(recorder), table["recorder.recording"]),
-            (lambda: a11y.key("ctrl+alt+k"), "⌃⌥K"),
+            (lambda: a11y.key("ctrl+alt+k"), "Ctrl+Alt+K"),
         ]
         for action, name in steps:
             action()
@@ -302,7 +304,7 @@ class PanelTest(QuillbankCase):
         self.start()
         self.copy_all(["  \n  Olá mundo  \nsegunda linha", "lista de compras", "olá de novo"])
         # From the tray this time: its first entry.
-        self.choose_from_tray("menu.openPanel", "pt-BR")
+        self.choose_from_tray("menu.openPanel", "pt-BR", PANEL_ENTRY_HOTKEY)
         table = texts("pt-BR")
         field = a11y.wait_for_node(self.app, role="text", name=table["panel.search.placeholder"])
         panel = a11y.window_of(field)

@@ -211,7 +211,8 @@ class RecorderTest(SettingsCase):
         a11y.key("ctrl+alt+k")
         a11y.wait_until(lambda: self.preferences().get("hotkeyModifiers") == 0x1800,
                         "the hot key stored")
-        a11y.wait_until(lambda: a11y.name_of(recorder) == self.preferences()["hotkeyDisplay"],
+        # Shown as the desktop writes it, whatever form the file keeps.
+        a11y.wait_until(lambda: a11y.name_of(recorder) == "Ctrl+Alt+K",
                         "the recorder showing the new hot key")
 
         # Idle, Escape closes the window.

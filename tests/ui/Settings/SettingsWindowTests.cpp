@@ -162,7 +162,8 @@ TEST_F(SettingsWindowTest, ThreeSectionsInOrderWithTheirTexts) {
               bundleText("pt-BR", "settings.language"));
 
     auto* recorder = control<HotkeyRecorderView>(window);
-    EXPECT_EQ(recorder->display(), QStringLiteral("\u2318\u21E7V"));
+    // The stored glyphs are shown as the desktop writes the combination.
+    EXPECT_EQ(recorder->display(), QStringLiteral("Super+Shift+V"));
     EXPECT_EQ(recorder->size(), QSize(130, 26));
     auto* picker = control<QComboBox>(window);
     ASSERT_EQ(picker->count(), 2);
@@ -332,7 +333,7 @@ TEST_F(SettingsWindowTest, SwitchAndRecorderWriteStraightIntoTheStore) {
     EXPECT_EQ(m_combos, (QList<HotkeyCombo>{{40, 0x1200}}));
     EXPECT_EQ(m_settings->hotkeyDisplay(), QStringLiteral("\u2303\u21E7K"));
     EXPECT_EQ(m_defaults->object("hotkeyKeyCode").toLongLong(), 40);
-    EXPECT_EQ(recorder->display(), m_settings->hotkeyDisplay());
+    EXPECT_EQ(recorder->display(), QStringLiteral("Ctrl+Shift+K"));
     EXPECT_EQ(m_recording, (QList<bool>{true, false}));
 
     // Escape ends a recording without a report.
@@ -348,11 +349,12 @@ TEST_F(SettingsWindowTest, FormShowsTheStoreWithoutAssigningBack) {
     QWidget* window = showWindow();
     m_settings->setHistoryLimit(1234);
     m_settings->setLaunchAtLogin(true);
-    m_settings->updateHotkey(9, 0x300, QStringLiteral("\u21E7\u2318V"));
+    // Ctrl+F5 with the text an earlier recorder stored for it: the glyph alone.
+    m_settings->updateHotkey(96, 0x1000, QStringLiteral("\u2303"));
 
     EXPECT_EQ(control<HistoryLimitStepper>(window)->value(), 1234);
     EXPECT_TRUE(control<QCheckBox>(window)->isChecked());
-    EXPECT_EQ(control<HotkeyRecorderView>(window)->display(), QStringLiteral("\u21E7\u2318V"));
+    EXPECT_EQ(control<HotkeyRecorderView>(window)->display(), QStringLiteral("Ctrl+F5"));
     EXPECT_EQ(m_limits, QList<qint64>{1234});
     EXPECT_EQ(m_logins, QList<bool>{true});
     EXPECT_EQ(m_combos.size(), 1);

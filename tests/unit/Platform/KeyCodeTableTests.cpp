@@ -159,7 +159,9 @@ TEST(KeyCodeTable, KeysymsGiveTheCharacterTheyType) {
     for (const Case& c :
          {Case{'a', "a"}, Case{'!', "!"}, Case{0xe9, QString(QChar(0xe9))},
           Case{0x010020ac, QString(QChar(0x20ac))}, Case{0xffb7, "7"}, Case{0xffab, "+"},
-          Case{0xff0d, "\r"}, Case{0xff51, ""}, Case{0xffbe, ""}}) {
+          Case{0xff0d, "\r"}, Case{0xff51, ""}, Case{0xffbe, ""},
+          // A dead key is known by its accent.
+          Case{0xfe51, QString(QChar(0xb4))}, Case{0xfe53, "~"}, Case{0xfe57, QString(QChar(0xa8))}}) {
         SCOPED_TRACE(c.keysym);
         EXPECT_EQ(KeyCodeTable::textForKeysym(c.keysym), c.text);
     }
@@ -197,18 +199,55 @@ TEST(KeyCodeTable, DefaultHotKeyIsSuperShiftV) {
     EXPECT_EQ(KeyCodeTable::xModifierMask(combo.carbonModifiers), 0x40u | 0x1u); // Mod4 | Shift
 }
 
-TEST(KeyCodeTable, FunctionKeysAreKnownByTheirKeyNames) {
-    EXPECT_EQ(KeyCodeTable::xkbKeyNameForKeyCode(122), "FK01");
-    EXPECT_EQ(KeyCodeTable::xkbKeyNameForKeyCode(105), "FK13");
-    EXPECT_EQ(KeyCodeTable::xkbKeyNameForKeyCode(90), "FK20");
-    EXPECT_EQ(KeyCodeTable::xkbKeyNameForKeyCode(9), "");
-    for (quint32 keyCode : {122u, 111u, 105u, 107u, 113u, 106u, 64u, 79u, 80u, 90u})
-        EXPECT_EQ(KeyCodeTable::keyCodeForXkbKeyName(KeyCodeTable::xkbKeyNameForKeyCode(keyCode)),
-                  keyCode);
-    for (const char* name : {"FK00", "FK21", "FK1", "AE01", ""})
+TEST(KeyCodeTable, EveryKeyIsKnownByItsPosition) {
+    QSet<QByteArray> names;
+    for (const KeyCodeTable::Entry& entry : KeyCodeTable::entries()) {
+        SCOPED_TRACE(entry.keyCode);
+        const QByteArray name = KeyCodeTable::xkbKeyNameForKeyCode(entry.keyCode);
+        EXPECT_FALSE(name.isEmpty());
+        names.insert(name);
+        EXPECT_EQ(KeyCodeTable::keyCodeForXkbKeyName(name), entry.keyCode);
+    }
+    EXPECT_EQ(names.size(), qsizetype(KeyCodeTable::entries().size()));
+    struct Case {
+        quint32 keyCode;
+        const char* name;
+    };
+    for (const Case& c : {Case{9, "AB04"}, Case{0, "AC01"}, Case{41, "AC10"}, Case{33, "AD11"},
+                          Case{39, "AC11"}, Case{50, "TLDE"}, Case{42, "BKSL"}, Case{36, "RTRN"},
+                          Case{122, "FK01"}, Case{105, "FK13"}, Case{90, "FK20"},
+                          Case{83, "KP1"}, Case{76, "KPEN"}, Case{116, "PGUP"}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(KeyCodeTable::xkbKeyNameForKeyCode(c.keyCode), c.name);
+    }
+    EXPECT_EQ(KeyCodeTable::xkbKeyNameForKeyCode(10), "");
+    for (const char* name : {"FK00", "FK21", "FK1", "LSGT", "AB11", "XXXX", ""})
         EXPECT_FALSE(KeyCodeTable::keyCodeForXkbKeyName(name)) << name;
+}
 
-    // Common layouts give the key at F13's place a media symbol (XF86Tools) that no entry has.
-    const QKeyEvent f13(QEvent::KeyPress, Qt::Key_Tools, Qt::ControlModifier, 191, 0x1008ff81, 0);
-    EXPECT_EQ(KeyCodeTable::keyCodeForKeyEvent(f13, 0x1008ff81u, "FK13"), 105u);
+TEST(KeyCodeTable, TheKeyPositionDecidesWhateverTheLayoutPutsThere) {
+    struct Case {
+        const char* name;
+        Qt::Key qtKey;
+        quint32 keysym;
+        const char* position;
+        std::optional<quint32> keyCode;
+    };
+    const Case cases[] = {
+        // Brazilian ABNT2: no US keysym finds these keys.
+        {"ç", Qt::Key_Ccedilla, 0xe7, "AC10", 41},
+        {"dead acute", Qt::Key_Dead_Acute, 0xfe51, "AD11", 33},
+        {"dead tilde", Qt::Key_Dead_Tilde, 0xfe53, "AC11", 39},
+        // Dvorak: the key that types v sits where US has the period.
+        {"v on Dvorak", Qt::Key_V, 'v', "AB09", 47},
+        // Common layouts give the key at F13's place a media symbol (XF86Tools).
+        {"F13", Qt::Key_Tools, 0x1008ff81, "FK13", 105},
+        // A position the table lacks falls back to the symbol.
+        {"unknown position, known symbol", Qt::Key_V, 'v', "XXXX", 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QKeyEvent event(QEvent::KeyPress, c.qtKey, Qt::ControlModifier, 47, c.keysym, 0);
+        EXPECT_EQ(KeyCodeTable::keyCodeForKeyEvent(event, c.keysym, c.position), c.keyCode);
+    }
 }

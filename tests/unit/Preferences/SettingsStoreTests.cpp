@@ -93,13 +93,25 @@ TEST(SettingsStore, ReadsStoredValuesWithDefaultsAndLimits) {
         {"key code negative", {{"hotkeyKeyCode", qint64(-1)}}},
         {"key code wider than 32 bits", {{"hotkeyKeyCode", qint64(4294967296)}}},
         {"key code as text", {{"hotkeyKeyCode", "40"}}},
-        {"widest key code and mask",
-         {{"hotkeyKeyCode", qint64(4294967295)}, {"hotkeyModifiers", qint64(0)}},
+        {"control-option-K",
+         {{"hotkeyKeyCode", qint64(40)}, {"hotkeyModifiers", qint64(0x1800)}},
          500,
          false,
          AppLanguage::portuguese,
-         4294967295u,
-         0},
+         40,
+         0x1800},
+        // What could never be the hot key shown is read as missing.
+        {"widest key code and no modifier",
+         {{"hotkeyKeyCode", qint64(4294967295)}, {"hotkeyModifiers", qint64(0)}}},
+        {"key code the table lacks", {{"hotkeyKeyCode", qint64(9999)}}},
+        {"the ISO key, which the table lacks", {{"hotkeyKeyCode", qint64(10)}}},
+        {"mask with an unknown bit",
+         {{"hotkeyKeyCode", qint64(40)}, {"hotkeyModifiers", qint64(0x10300)}},
+         500,
+         false,
+         AppLanguage::portuguese,
+         40},
+        {"mask with Caps Lock's bit", {{"hotkeyModifiers", qint64(0x1400)}}},
         {"mask as text", {{"hotkeyModifiers", "768"}}},
         {"display not a text", {{"hotkeyDisplay", qint64(3)}}},
         {"display empty text",
@@ -125,6 +137,54 @@ TEST(SettingsStore, ReadsStoredValuesWithDefaultsAndLimits) {
         EXPECT_EQ(h.defaults->values(), c.stored);
         EXPECT_EQ(h.announcements, 0);
     }
+}
+
+TEST(SettingsStore, ARefusedHotKeyIsReportedWithItsRealCause) {
+    struct Case {
+        const char* name;
+        QVariantMap stored;
+        QString problem;
+    };
+    const Case cases[] = {
+        {"nothing stored", {}, ""},
+        {"a good combination", {{"hotkeyKeyCode", qint64(96)}, {"hotkeyModifiers", qint64(0x1000)}},
+         ""},
+        {"a key code as text is merely unreadable", {{"hotkeyKeyCode", "40"}}, ""},
+        {"key code 9999", {{"hotkeyKeyCode", qint64(9999)}}, "the key code 9999 names no key"},
+        {"unknown bits",
+         {{"hotkeyModifiers", qint64(0x10300)}},
+         "the modifier mask 0x10300 holds bits that are none of Ctrl, Alt, Shift and Super"},
+        {"no modifier",
+         {{"hotkeyModifiers", qint64(0)}},
+         "the modifier mask holds none of Ctrl, Alt, Shift and Super"},
+        {"both",
+         {{"hotkeyKeyCode", qint64(9999)}, {"hotkeyModifiers", qint64(0x400)}},
+         "the key code 9999 names no key; the modifier mask 0x400 holds bits that are none of "
+         "Ctrl, Alt, Shift and Super"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h(c.stored);
+        EXPECT_EQ(h.store.hotkeyProblem(), c.problem);
+    }
+
+    // Recording a hot key answers the problem.
+    Harness h({{"hotkeyKeyCode", qint64(9999)}});
+    h.store.updateHotkey(40, 0x1800, QStringLiteral("\u2303\u2325K"));
+    EXPECT_TRUE(h.store.hotkeyProblem().isEmpty());
+}
+
+TEST(SettingsStore, ALongDisplayTextIsReadCutAndTheFileKeepsIt) {
+    const QString huge = QString(50000, QChar(0x2318)) + QString::fromUtf8("😀").repeated(25000);
+    Harness h({{"hotkeyDisplay", huge}});
+    EXPECT_EQ(h.store.hotkeyDisplay(), huge.left(SettingsStore::maxHotkeyDisplayLength));
+    EXPECT_EQ(h.defaults->string("hotkeyDisplay"), huge);
+    EXPECT_TRUE(h.defaults->writes.isEmpty());
+
+    // A cut never leaves half of a character made of two UTF-16 units.
+    const QString emoji = QStringLiteral("V") + QString::fromUtf8("😀").repeated(100);
+    Harness e({{"hotkeyDisplay", emoji}});
+    EXPECT_EQ(e.store.hotkeyDisplay(), emoji.left(SettingsStore::maxHotkeyDisplayLength - 1));
 }
 
 TEST(SettingsStore, HistoryLimitIsClampedThenWrittenAndReportedOnce) {

@@ -11,7 +11,6 @@
 #include <QtGui/qpa/qplatformnativeinterface.h>
 
 #include <X11/XKBlib.h>
-
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
 
@@ -31,6 +30,7 @@ constexpr unsigned int comparedModifiers =
 } // namespace
 
 X11GlobalHotkeyService::~X11GlobalHotkeyService() {
+    QObject::disconnect(m_layoutConnection);
     unregisterHotkey();
     removeHandler();
 }
@@ -62,11 +62,22 @@ bool X11GlobalHotkeyService::registerHotkey(const HotkeyCombo& combo) {
     Display* display = qtX11Display();
     if (!display)
         return false;
+    if (!m_layout) {
+        m_layout = X11KeyboardLayout::shared();
+        if (m_layout)
+            m_layoutConnection = QObject::connect(m_layout.get(), &KeyboardLayout::changed,
+                                                  [this] { followKeyboard(); });
+    }
+    return grab(display, combo);
+}
+
+bool X11GlobalHotkeyService::grab(_XDisplay* display, const HotkeyCombo& combo) {
     // Without a modifier the grab would take a plain key from every program (typing "v" would
     // open the panel). Only a damaged preferences file holds such a combination.
     if (KeyCodeTable::xModifierMask(combo.carbonModifiers) == 0)
         return false;
-    const int keycode = X11KeyboardLayout::xKeycodeForKeyCode(display, combo.keyCode);
+    const int keycode = m_layout ? m_layout->xKeycode(combo.keyCode)
+                                 : X11KeyboardLayout::xKeycodeForKeyCode(display, combo.keyCode);
     if (keycode == 0)
         return false;
 
@@ -88,9 +99,22 @@ bool X11GlobalHotkeyService::registerHotkey(const HotkeyCombo& combo) {
         return false;
     }
     m_grab = grab;
+    m_combo = combo;
     m_keyHeld = false;
     m_lastReleaseTime.reset();
     return true;
+}
+
+void X11GlobalHotkeyService::followKeyboard() {
+    Display* display = qtX11Display();
+    if (!m_grab || !display || !m_layout)
+        return;
+    if (m_layout->xKeycode(m_combo.keyCode) == m_grab->keycode)
+        return;
+    // Another keyboard or other key names: the position has a keycode of its own now.
+    const HotkeyCombo combo = m_combo;
+    unregisterHotkey();
+    grab(display, combo);
 }
 
 void X11GlobalHotkeyService::unregisterHotkey() {

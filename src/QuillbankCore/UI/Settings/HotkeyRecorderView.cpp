@@ -1,5 +1,6 @@
 #include "HotkeyRecorderView.h"
 
+#include "Hotkey/HotkeyName.h"
 #include "Localization/LocalizationManager.h"
 #include "Platform/KeyCodeTable.h"
 #include "Platform/KeyboardLayout.h"
@@ -42,8 +43,8 @@ bool isModifierKey(int key) {
 } // namespace
 
 HotkeyRecorderView::HotkeyRecorderView(QWidget* parent)
-    : QWidget(parent)
-    , m_layout(KeyboardLayout::system()) {
+    : QWidget(parent) {
+    setKeyboardLayout(KeyboardLayout::system());
     HotkeyRecorderAccessible::install();
     // Reachable with Tab like any control; reaching it starts nothing.
     setFocusPolicy(Qt::StrongFocus);
@@ -58,12 +59,30 @@ HotkeyRecorderView::HotkeyRecorderView(QWidget* parent)
 }
 
 void HotkeyRecorderView::setDisplay(const QString& display) {
+    m_combination.reset();
     m_display = display;
     refresh();
 }
 
+void HotkeyRecorderView::setCombination(const HotkeyCombo& combo) {
+    m_combination = combo;
+    nameCombination();
+}
+
+void HotkeyRecorderView::nameCombination() {
+    if (!m_combination)
+        return;
+    m_display = HotkeyName::of(*m_combination, m_layout.get());
+    refresh();
+}
+
 void HotkeyRecorderView::setKeyboardLayout(std::shared_ptr<const KeyboardLayout> layout) {
+    disconnect(m_layoutConnection);
     m_layout = std::move(layout);
+    if (m_layout)
+        m_layoutConnection =
+            connect(m_layout.get(), &KeyboardLayout::changed, this, [this] { nameCombination(); });
+    nameCombination();
 }
 
 quint32 HotkeyRecorderView::carbonModifiers(Qt::KeyboardModifiers modifiers) {

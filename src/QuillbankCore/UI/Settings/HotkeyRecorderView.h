@@ -1,10 +1,14 @@
 #pragma once
 
+#include "Platform/HotkeyCombo.h"
+
+#include <QMetaObject>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class KeyboardLayout;
 class QKeyEvent;
@@ -28,6 +32,9 @@ public:
     // The text shown while idle. A text given while recording is kept and shown once recording
     // has ended; the waiting text stays until then.
     void setDisplay(const QString& display);
+    // Shows a combination as the desktop writes it ("Super+Shift+V"), with the characters that
+    // the keyboard layout puts on its key, and writes it again whenever the layout changes.
+    void setCombination(const HotkeyCombo& combo);
     QString display() const { return m_display; }
     bool isRecording() const { return m_recording; }
 
@@ -69,9 +76,13 @@ private:
     void giveUpFocusAfterRecording();
     QString shownText() const;
     void refresh();
+    void nameCombination();
 
     std::shared_ptr<const KeyboardLayout> m_layout;
+    QMetaObject::Connection m_layoutConnection;
     QString m_display;
+    // The combination that m_display names, when it was given as one.
+    std::optional<HotkeyCombo> m_combination;
     bool m_recording = false;
     bool m_keepsFocus = false;
 };

@@ -107,7 +107,7 @@ SettingsView::~SettingsView() {
 void SettingsView::redraw() {
     setText(m_hotkeySection, m_loc.string(QStringLiteral("settings.section.hotkey")));
     setText(m_hotkeyLabel, m_loc.string(QStringLiteral("settings.hotkey.label")));
-    m_recorder->setDisplay(m_settings->hotkeyDisplay());
+    m_recorder->setCombination({m_settings->hotkeyKeyCode(), m_settings->hotkeyModifiers()});
 
     const qint64 limit = m_settings->historyLimit();
     setText(m_historySection, m_loc.string(QStringLiteral("settings.section.history")));
