@@ -150,5 +150,9 @@ bool ClipboardItemPreviewRecord::readText(DatabaseConnection& connection, const 
         if (!onChunk(chunk))
             break;
     }
+    // A long text fills SQLite's page cache with pages nobody reads again soon; the memory goes
+    // back rather than stay with the connection.
+    if (size > step)
+        sqlite3_db_release_memory(connection.handle());
     return true;
 }
