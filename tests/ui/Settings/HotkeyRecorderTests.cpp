@@ -4,6 +4,8 @@
 #include "Platform/KeyboardLayout.h"
 #include "UI/Settings/HotkeyRecorderView.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QImage>
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -174,6 +177,7 @@ protected:
         QApplication::sendEvent(recorder, &event);
     }
 
+
     // Declared before the window, which may still be recording when it goes.
     QList<Report> reports;
     QStringList events;
@@ -255,21 +259,108 @@ TEST_P(HotkeyRecorder, LosingTheFocusEndsWithoutAReport) {
     EXPECT_TRUE(reports.isEmpty());
 }
 
-TEST_P(HotkeyRecorder, OnlyAClickStartsRecordingAndIdleKeysGoToTheWindow) {
-    recorder->setFocus(Qt::TabFocusReason);
-    EXPECT_FALSE(recorder->isRecording());
+// A press of the button starts recording: a click with the primary button, or Space, Return or
+// Enter while it has the focus. Reaching it with Tab, other buttons and other keys start nothing,
+// and keys it does not take go on to the window.
+TEST_P(HotkeyRecorder, OnlyAPressOfTheButtonStartsRecording) {
+    auto endRecording = [&] {
+        if (recorder->isRecording())
+            press({"escape", Qt::Key_Escape, {}, 9, 0xff1b});
+    };
+    for (const auto& [button, starts] : {std::pair{Qt::LeftButton, true},
+                                         std::pair{Qt::RightButton, false},
+                                         std::pair{Qt::MiddleButton, false}}) {
+        SCOPED_TRACE(button);
+        events.clear();
+        QTest::mouseClick(recorder, button);
+        EXPECT_EQ(recorder->isRecording(), starts);
+        EXPECT_EQ(events, starts ? QStringList{"start"} : QStringList{});
+        endRecording();
+    }
+
+    // With the focus, reached by Tab; the keys it does not take go on to the window.
+    const std::pair<Press, bool> keys[] = {
+        {{"space", Qt::Key_Space, {}, 65, ' '}, true},
+        {{"return", Qt::Key_Return, {}, 36, 0xff0d}, true},
+        {{"keypad enter", Qt::Key_Enter, keypad, 104, 0xff8d}, true},
+        {{"control-space", Qt::Key_Space, control, 65, ' '}, false},
+        {{"command-shift-V", Qt::Key_V, meta | shift, 55, 'V'}, false},
+        {{"escape", Qt::Key_Escape, {}, 9, 0xff1b}, false},
+        {{"down", Qt::Key_Down, {}, 116, 0xff54}, false},
+    };
+    for (const auto& [key, starts] : keys) {
+        SCOPED_TRACE(key.name);
+        other->setFocus(Qt::MouseFocusReason);
+        recorder->setFocus(Qt::TabFocusReason);
+        EXPECT_FALSE(recorder->isRecording());
+        events.clear();
+        QKeyEvent event = keyEvent(key, withLayout());
+        QApplication::sendEvent(recorder, &event);
+        EXPECT_EQ(event.isAccepted(), starts);
+        EXPECT_EQ(recorder->isRecording(), starts);
+        EXPECT_EQ(events, starts ? QStringList{"start"} : QStringList{});
+        endRecording();
+    }
+    EXPECT_TRUE(reports.isEmpty());
+
+    // While recording, another click keeps it recording.
     startRecording();
-    // A second click keeps it recording.
     events.clear();
     QTest::mouseClick(recorder, Qt::LeftButton);
     EXPECT_TRUE(recorder->isRecording());
     EXPECT_TRUE(events.isEmpty());
+}
 
-    press({"escape", Qt::Key_Escape, {}, 9, 0xff1b});
-    QKeyEvent idleKey = keyEvent({"command-shift-V", Qt::Key_V, meta | shift, 55, 'V'}, true);
-    QApplication::sendEvent(recorder, &idleKey);
-    EXPECT_FALSE(idleKey.isAccepted());
-    EXPECT_TRUE(reports.isEmpty());
+// Started from the keyboard, the recorder keeps the focus when recording ends, so that a keyboard
+// user stays in place; started by a click, it gives the focus up.
+TEST_P(HotkeyRecorder, OnlyAKeyboardStartKeepsTheFocusAfterRecording) {
+    const Press recorded{"control-K", Qt::Key_K, control, 45, 'k'};
+    const Press escape{"escape", Qt::Key_Escape, {}, 9, 0xff1b};
+    const struct {
+        const char* name;
+        std::function<void()> start;
+        Press end;
+        bool keepsFocus;
+    } cases[] = {
+        {"click, recorded", [&] { startRecording(); }, recorded, false},
+        {"click, escape", [&] { startRecording(); }, escape, false},
+        {"space, recorded", [&] { press({"space", Qt::Key_Space, {}, 65, ' '}); }, recorded, true},
+        {"return, escape", [&] { press({"return", Qt::Key_Return, {}, 36, 0xff0d}); }, escape,
+         true},
+        {"screen reader's press, recorded", [&] { recorder->startRecording(); }, recorded, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder->setFocus(Qt::TabFocusReason);
+        c.start();
+        ASSERT_TRUE(recorder->isRecording());
+        press(c.end);
+        EXPECT_FALSE(recorder->isRecording());
+        EXPECT_EQ(recorder->hasFocus(), c.keepsFocus);
+    }
+    EXPECT_EQ(reports.size(), 3);
+}
+
+// To a screen reader the recorder is a push button named by the text it draws, whose press
+// starts recording.
+TEST_P(HotkeyRecorder, AScreenReaderSeesAPushButtonNamedByItsText) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(recorder);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Button);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("⌘⇧V"));
+    EXPECT_TRUE(accessible->state().focusable);
+    ASSERT_NE(accessible->actionInterface(), nullptr);
+    ASSERT_TRUE(accessible->actionInterface()->actionNames().contains(
+        QAccessibleActionInterface::pressAction()));
+
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(recorder->isRecording());
+    EXPECT_TRUE(accessible->state().focused);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Press a shortcut…"));
+    press({"command-shift-V", Qt::Key_V, meta | shift, 55, 'V'});
+    ASSERT_EQ(reports.size(), 1);
+    recorder->setDisplay(reports[0].display);
+    EXPECT_EQ(accessible->text(QAccessible::Name), shiftGlyph + commandGlyph + "V");
 }
 
 TEST_P(HotkeyRecorder, TheShownTextFollowsTheStateAndTheDisplayGivenMeanwhile) {
@@ -316,27 +407,40 @@ bool near(const QColor& actual, const QColor& expected) {
            qAbs(actual.blue() - expected.blue()) <= 4;
 }
 
-TEST(HotkeyRecorderPainting, TheFrameAndFillShowTheState) {
+// Idle, a separator-coloured frame; with the focus, an accent frame and a ring just outside it;
+// recording, the accent frame over a light accent fill.
+TEST(HotkeyRecorderPainting, TheFrameShowsTheStateAndTheFocus) {
     LocalizationManager::shared().setLanguage(AppLanguage::english);
-    HotkeyRecorderView recorder;
-    QPalette colors = recorder.palette();
+    QWidget window;
+    auto* recorder = new HotkeyRecorderView(&window);
+    auto* other = new QLineEdit(&window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(recorder);
+    layout->addWidget(other);
+    QPalette colors = recorder->palette();
     const QColor accent(10, 100, 214);
     const QColor separator(192, 192, 192);
     colors.setColor(QPalette::Highlight, accent);
     colors.setColor(QPalette::Mid, separator);
-    recorder.setPalette(colors);
-    recorder.setDisplay(QStringLiteral("⌘⇧V"));
-    EXPECT_EQ(recorder.size(), QSize(130, 26));
+    recorder->setPalette(colors);
+    recorder->setDisplay(QStringLiteral("⌘⇧V"));
+    EXPECT_EQ(recorder->size(), QSize(130, 26));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    other->setFocus(Qt::TabFocusReason);
 
     const auto render = [&] {
-        QImage image(recorder.size(), QImage::Format_ARGB32_Premultiplied);
+        QImage image(recorder->size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
-        recorder.render(&image, {}, {}, QWidget::DrawChildren);
+        recorder->render(&image, {}, {}, QWidget::DrawChildren);
         return image;
     };
-    // The middle of the top and bottom edges, and a spot inside left of the text.
+    // The middle of the top and bottom edges, the ring's place just outside the top edge, and a
+    // spot inside left of the text.
     const QPoint top(65, 1);
     const QPoint bottom(65, 24);
+    const QPoint ring(65, 0);
     const QPoint inside(4, 13);
 
     const QImage idle = render();
@@ -344,10 +448,17 @@ TEST(HotkeyRecorderPainting, TheFrameAndFillShowTheState) {
     EXPECT_EQ(idle.pixelColor(bottom), separator);
     EXPECT_EQ(idle.pixelColor(inside).alpha(), 0);
     // Nothing is drawn outside the inset frame.
-    EXPECT_EQ(idle.pixelColor(65, 0).alpha(), 0);
+    EXPECT_EQ(idle.pixelColor(ring).alpha(), 0);
 
-    QTest::mouseClick(&recorder, Qt::LeftButton);
-    ASSERT_TRUE(recorder.isRecording());
+    recorder->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(recorder->hasFocus());
+    const QImage focused = render();
+    for (const QPoint& edge : {top, bottom, ring})
+        EXPECT_EQ(focused.pixelColor(edge), accent) << edge.x() << "," << edge.y();
+    EXPECT_EQ(focused.pixelColor(inside).alpha(), 0);
+
+    QTest::mouseClick(recorder, Qt::LeftButton);
+    ASSERT_TRUE(recorder->isRecording());
     const QImage recording = render();
     EXPECT_EQ(recording.pixelColor(top), accent);
     EXPECT_EQ(recording.pixelColor(bottom), accent);

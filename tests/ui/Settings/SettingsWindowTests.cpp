@@ -7,6 +7,10 @@
 #include "Preferences/SettingsStore.h"
 #include "UI/Settings/SettingsWindowController.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QAccessibleEditableTextInterface>
+#include <QAccessibleValueInterface>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -176,11 +180,15 @@ TEST_F(SettingsWindowTest, StepperMovesTheLimitInStepsOfFifty) {
     auto* stepper = control<HistoryLimitStepper>(window);
     const QPoint upButton(stepper->width() - 4, stepper->height() / 4);
     const QPoint downButton(stepper->width() - 4, stepper->height() * 3 / 4);
-    auto wheel = [stepper](int delta, Qt::KeyboardModifiers modifiers) {
-        const QPointF centre = QRectF(stepper->rect()).center();
-        QWheelEvent event(centre, stepper->mapToGlobal(centre), QPoint(), QPoint(0, delta),
-                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(stepper, &event);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(stepper);
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->actionInterface(), nullptr);
+    ASSERT_NE(accessible->valueInterface(), nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::SpinBox);
+    EXPECT_EQ(accessible->valueInterface()->minimumStepSize(), QVariant(50));
+    auto act = [accessible](const QString& action) {
+        EXPECT_TRUE(accessible->actionInterface()->actionNames().contains(action));
+        accessible->actionInterface()->doAction(action);
     };
 
     struct Step {
@@ -196,9 +204,16 @@ TEST_F(SettingsWindowTest, StepperMovesTheLimitInStepsOfFifty) {
         {"arrow up", 500, [&] { QTest::keyClick(stepper, Qt::Key_Up); }, 550},
         {"arrow down", 500, [&] { QTest::keyClick(stepper, Qt::Key_Down); }, 450},
         {"page up, one step only", 500, [&] { QTest::keyClick(stepper, Qt::Key_PageUp); }, 550},
-        {"wheel up", 500, [&] { wheel(120, Qt::NoModifier); }, 550},
-        {"wheel down with Ctrl, one step only", 500, [&] { wheel(-120, Qt::ControlModifier); },
+        {"screen reader's increase", 500, [&] { act(QAccessibleActionInterface::increaseAction()); },
+         550},
+        {"screen reader's decrease", 500, [&] { act(QAccessibleActionInterface::decreaseAction()); },
          450},
+        {"screen reader's decrease from 50", 50,
+         [&] { act(QAccessibleActionInterface::decreaseAction()); }, 10},
+        {"screen reader's value", 500, [&] { accessible->valueInterface()->setCurrentValue(60); },
+         60},
+        {"screen reader's value past the top", 500,
+         [&] { accessible->valueInterface()->setCurrentValue(25000.0); }, 10000},
         {"down from 50", 50, [&] { QTest::keyClick(stepper, Qt::Key_Down); }, 10},
         {"up from 10", 10, [&] { QTest::keyClick(stepper, Qt::Key_Up); }, 60},
         {"up from 9990", 9990, [&] { QTest::keyClick(stepper, Qt::Key_Up); }, 10000},
@@ -244,6 +259,59 @@ TEST_F(SettingsWindowTest, LimitCannotBeTypedIn) {
     EXPECT_EQ(m_settings->historyLimit(), 500);
     EXPECT_TRUE(m_limits.isEmpty());
     EXPECT_FALSE(m_defaults->object("historyLimit").isValid());
+
+    // Nor through what a screen reader is offered: a number written there would be taken at the
+    // next step.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(stepper);
+    ASSERT_NE(accessible, nullptr);
+    QList<QAccessibleInterface*> nodes{accessible};
+    for (int index = 0; index < accessible->childCount(); ++index)
+        nodes.append(accessible->child(index));
+    for (QAccessibleInterface* node : nodes) {
+        if (QAccessibleEditableTextInterface* editable = node->editableTextInterface()) {
+            editable->replaceText(0, 3, QStringLiteral("1"));
+            editable->insertText(0, QStringLiteral("1"));
+        }
+    }
+    QTest::keyClick(stepper, Qt::Key_Up);
+    EXPECT_EQ(m_limits, QList<qint64>{550});
+}
+
+// The wheel turns a stepper whenever the pointer passes over it; here each turn would trim the
+// history, so it does nothing, over the buttons, over the number, with Ctrl or with the focus.
+TEST_F(SettingsWindowTest, TheWheelNeverMovesTheLimit) {
+    QWidget* window = showWindow();
+    auto* stepper = control<HistoryLimitStepper>(window);
+    auto* field = stepper->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    const struct {
+        const char* name;
+        QWidget* target;
+        int delta;
+        Qt::KeyboardModifiers modifiers;
+        bool focused;
+    } turns[] = {
+        {"down over the stepper", stepper, -120, Qt::NoModifier, false},
+        {"up over the stepper", stepper, 120, Qt::NoModifier, false},
+        {"down with Ctrl", stepper, -120, Qt::ControlModifier, false},
+        {"down over its number", field, -120, Qt::NoModifier, false},
+        {"down while it has the focus", stepper, -120, Qt::NoModifier, true},
+    };
+    for (const auto& turn : turns) {
+        SCOPED_TRACE(turn.name);
+        if (turn.focused)
+            stepper->setFocus(Qt::TabFocusReason);
+        const QPointF centre = QRectF(turn.target->rect()).center();
+        for (int notch = 0; notch < 10; ++notch) {
+            QWheelEvent event(centre, turn.target->mapToGlobal(centre), QPoint(),
+                              QPoint(0, turn.delta), Qt::NoButton, turn.modifiers,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(turn.target, &event);
+        }
+        EXPECT_EQ(stepper->value(), 500);
+    }
+    EXPECT_EQ(m_settings->historyLimit(), 500);
+    EXPECT_TRUE(m_limits.isEmpty());
 }
 
 TEST_F(SettingsWindowTest, SwitchAndRecorderWriteStraightIntoTheStore) {
@@ -328,4 +396,135 @@ TEST_F(SettingsWindowTest, RecordingEndsWithTheWindow) {
     m_controller.reset();
     EXPECT_EQ(reported, QList<bool>{false});
     EXPECT_TRUE(m_combos.isEmpty());
+}
+
+// Keys typed into the window go where the real keyboard sends them: the focused widget of the
+// active window, through the window's shortcuts.
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(static_cast<QWidget*>(nullptr), key, modifiers);
+}
+
+// On every opening no control has the keys, so a stray arrow changes nothing; the stepper takes
+// its keys only once the user has put the focus there, with a click or with Tab.
+TEST_F(SettingsWindowTest, EveryOpeningLeavesTheKeysWithTheWindow) {
+    QWidget* window = showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* stepper = control<HistoryLimitStepper>(window);
+    QTest::mouseClick(stepper->findChild<QLineEdit*>(), Qt::LeftButton);
+    ASSERT_TRUE(stepper->hasFocus());
+    press(Qt::Key_Up);
+    EXPECT_EQ(m_settings->historyLimit(), 550);
+
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        window->close();
+        m_limits.clear();
+        m_controller->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        EXPECT_EQ(QApplication::focusWidget(), window);
+        for (Qt::Key key : {Qt::Key_Down, Qt::Key_PageDown, Qt::Key_Up, Qt::Key_End})
+            press(key);
+        EXPECT_TRUE(m_limits.isEmpty());
+
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        ASSERT_TRUE(stepper->hasFocus());
+        press(Qt::Key_Down);
+        EXPECT_EQ(m_limits, QList<qint64>{500});
+        press(Qt::Key_Up);
+        EXPECT_EQ(m_settings->historyLimit(), 550);
+    }
+
+    // Opening it again while it is open takes the keys back from the stepper too.
+    m_controller->show();
+    EXPECT_FALSE(stepper->hasFocus());
+}
+
+// Tab and Shift+Tab go round every control, and each shows that it has the focus.
+TEST_F(SettingsWindowTest, TabReachesEveryControlWithAVisibleFocus) {
+    QWidget* window = showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const QList<QWidget*> chain{control<HotkeyRecorderView>(window),
+                                control<HistoryLimitStepper>(window), control<QCheckBox>(window),
+                                control<QComboBox>(window)};
+    QList<QImage> unfocused;
+    for (QWidget* widget : chain)
+        unfocused.append(widget->grab().toImage());
+
+    for (int round = 0; round < 2; ++round) {
+        for (qsizetype index = 0; index < chain.size(); ++index) {
+            SCOPED_TRACE(chain[index]->metaObject()->className());
+            press(Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), chain[index]->focusProxy()
+                                                       ? chain[index]->focusProxy()
+                                                       : chain[index]);
+            EXPECT_TRUE(chain[index]->hasFocus());
+            EXPECT_NE(chain[index]->grab().toImage(), unfocused[index]);
+        }
+    }
+    for (qsizetype index = chain.size() - 2; index >= 0; --index) {
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+        EXPECT_TRUE(chain[index]->hasFocus()) << chain[index]->metaObject()->className();
+    }
+    // Reaching the recorder starts nothing.
+    EXPECT_FALSE(control<HotkeyRecorderView>(window)->isRecording());
+    EXPECT_TRUE(m_limits.isEmpty());
+    EXPECT_TRUE(m_recording.isEmpty());
+    saveScreenshot(window, "settings-focus-on-recorder");
+}
+
+// Escape and Ctrl+W close the window wherever the focus is; while the recorder records, Escape
+// only ends the recording.
+TEST_F(SettingsWindowTest, EscapeAndCtrlWCloseTheWindowExceptWhileRecording) {
+    QWidget* window = showWindow();
+    const struct {
+        const char* name;
+        QWidget* focus;
+    } places[] = {
+        {"the window", nullptr},
+        {"the recorder", control<HotkeyRecorderView>(window)},
+        {"the stepper", control<HistoryLimitStepper>(window)},
+        {"the switch", control<QCheckBox>(window)},
+        {"the picker", control<QComboBox>(window)},
+    };
+    for (const auto& place : places) {
+        for (const QKeyCombination combination :
+             {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::CTRL | Qt::Key_W)}) {
+            SCOPED_TRACE(std::string(place.name) + " " +
+                         QKeySequence(combination).toString().toStdString());
+            m_controller->show();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+            if (place.focus)
+                place.focus->setFocus(Qt::TabFocusReason);
+            press(combination.key(), combination.keyboardModifiers());
+            EXPECT_FALSE(window->isVisible());
+        }
+    }
+    EXPECT_TRUE(m_limits.isEmpty());
+    EXPECT_EQ(m_settings->language(), AppLanguage::portuguese);
+
+    m_controller->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* recorder = control<HotkeyRecorderView>(window);
+    press(Qt::Key_Tab);
+    press(Qt::Key_Space);
+    ASSERT_TRUE(recorder->isRecording());
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(recorder->hasFocus());
+    EXPECT_TRUE(m_combos.isEmpty());
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(SettingsWindowTest, ShowingBringsAMinimisedWindowBack) {
+    QWidget* window = showWindow();
+    window->showMinimized();
+    ASSERT_TRUE(window->isMinimized());
+
+    m_controller->show();
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
 }

@@ -3,6 +3,7 @@
 #include "Localization/LocalizationManager.h"
 #include "Platform/KeyCodeTable.h"
 #include "Platform/KeyboardLayout.h"
+#include "UI/Settings/HotkeyRecorderAccessible.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -43,7 +44,8 @@ bool isModifierKey(int key) {
 HotkeyRecorderView::HotkeyRecorderView(QWidget* parent)
     : QWidget(parent)
     , m_layout(KeyboardLayout::system()) {
-    // Reachable with Tab like any control; only a click starts recording.
+    HotkeyRecorderAccessible::install();
+    // Reachable with Tab like any control; reaching it starts nothing.
     setFocusPolicy(Qt::StrongFocus);
     setFixedSize(recorderWidth, recorderHeight);
     QFont textFont = font();
@@ -101,15 +103,41 @@ bool HotkeyRecorderView::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+bool HotkeyRecorderView::isStartKey(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    if (modifiers != Qt::NoModifier)
+        return false;
+    return event.key() == Qt::Key_Space || event.key() == Qt::Key_Return ||
+           event.key() == Qt::Key_Enter;
+}
+
+void HotkeyRecorderView::startRecording() {
+    setFocus(Qt::OtherFocusReason);
+    m_keepsFocus = true;
+    setRecording(true);
+}
+
 void HotkeyRecorderView::mousePressEvent(QMouseEvent* event) {
+    // A secondary or middle click is no press of this button.
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
     setFocus(Qt::MouseFocusReason);
     event->accept();
-    if (!m_recording)
+    if (!m_recording) {
+        m_keepsFocus = false;
         setRecording(true);
+    }
 }
 
 void HotkeyRecorderView::keyPressEvent(QKeyEvent* event) {
-    // Idle: the key is the window's (Return for a default button, Tab to the next control).
+    if (isStartKey(*event)) {
+        event->accept();
+        startRecording();
+        return;
+    }
+    // Any other key is the window's (Tab to the next control, Escape to close).
     QWidget::keyPressEvent(event);
 }
 
@@ -137,7 +165,7 @@ void HotkeyRecorderView::handleRecordingKey(QKeyEvent* event) {
         KeyCodeTable::keyCodeForKeyEvent(*event, physical, keyName);
     if (keyCode == escapeKeyCode) {
         setRecording(false);
-        clearFocus();
+        giveUpFocusAfterRecording();
         return;
     }
     const quint32 mask = carbonModifiers(event->modifiers());
@@ -153,7 +181,12 @@ void HotkeyRecorderView::handleRecordingKey(QKeyEvent* event) {
     setRecording(false);
     if (onRecord)
         onRecord(*keyCode, mask, display);
-    clearFocus();
+    giveUpFocusAfterRecording();
+}
+
+void HotkeyRecorderView::giveUpFocusAfterRecording() {
+    if (!m_keepsFocus)
+        clearFocus();
 }
 
 QString HotkeyRecorderView::keyText(const QKeyEvent& event, quint32 keyCode) const {
@@ -211,8 +244,16 @@ void HotkeyRecorderView::paintEvent(QPaintEvent* /*event*/) {
         fill.setAlphaF(0.15f);
         painter.fillPath(path, fill);
     }
-    painter.setPen(QPen(m_recording ? accent : colors.color(QPalette::Mid), 1));
+    const bool focused = hasFocus();
+    painter.setPen(QPen(m_recording || focused ? accent : colors.color(QPalette::Mid), 1));
     painter.drawPath(path);
+    // The focus ring: a second accent line just outside the frame, in the inset left free.
+    if (focused) {
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius + 1,
+                            cornerRadius + 1);
+        painter.drawPath(ring);
+    }
 
     // One line, centred; a text wider than the control reaches past both sides.
     const QString text = shownText();

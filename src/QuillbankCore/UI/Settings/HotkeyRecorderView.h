@@ -9,14 +9,16 @@
 class KeyboardLayout;
 class QKeyEvent;
 
-// The control that records the global hot key. A click starts recording; the next key pressed
+// The control that records the global hot key. A click with the primary button starts recording,
+// and so do Space and Return while it has the focus, as on any button; the next key pressed
 // together with at least one of command (Super), option (Alt), control and shift is reported
 // through onRecord as a virtual key code, a modifier mask and the text to show, and recording
 // ends. Escape, with any modifiers, and losing the focus end it without a report. While idle it
-// shows display() (or a prompt when that is empty); while recording, a waiting text.
+// shows display() (or a prompt when that is empty); while recording, a waiting text. With the
+// focus it wears a ring, so that Tab is seen to reach it.
 //
-// One widget paints, takes the click and the keys and handles the focus; its accessible name is
-// always the text it draws.
+// One widget paints, takes the click and the keys and handles the focus; to a screen reader it is
+// a push button whose name is always the text it draws.
 class HotkeyRecorderView final : public QWidget {
     Q_OBJECT
 
@@ -28,6 +30,11 @@ public:
     void setDisplay(const QString& display);
     QString display() const { return m_display; }
     bool isRecording() const { return m_recording; }
+
+    // Starts recording as Space and Return do (a screen reader's press too): the recorder takes
+    // the focus and keeps it once recording has ended, so that a keyboard user stays in place.
+    // A recording started by a click gives the focus up when it ends.
+    void startRecording();
 
     // A recorded combination: virtual key code, modifier mask, display text.
     std::function<void(quint32 keyCode, quint32 modifiers, const QString& display)> onRecord;
@@ -55,13 +62,16 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    static bool isStartKey(const QKeyEvent& event);
     void handleRecordingKey(QKeyEvent* event);
     QString keyText(const QKeyEvent& event, quint32 keyCode) const;
     void setRecording(bool recording);
+    void giveUpFocusAfterRecording();
     QString shownText() const;
     void refresh();
 
     std::shared_ptr<const KeyboardLayout> m_layout;
     QString m_display;
     bool m_recording = false;
+    bool m_keepsFocus = false;
 };

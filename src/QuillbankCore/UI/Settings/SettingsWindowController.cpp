@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -34,11 +35,19 @@ void SettingsWindowController::show() {
         layout->addWidget(view);
         // 440 wide as the form, as high as it needs, and neither can be changed.
         layout->setSizeConstraint(QLayout::SetFixedSize);
-        // The window itself has the keys when it opens, not the stepper: an arrow key pressed
-        // then would change the limit and trim the history.
+        // The window itself can hold the keys, so that no control needs to (see below).
         m_window->setFocusPolicy(Qt::ClickFocus);
-        m_window->setFocus();
+        // Closed from the keyboard as well. While the recorder records it takes every key
+        // first, so Escape then only cancels the recording.
+        auto* closing = new QShortcut(m_window.get());
+        closing->setKeys({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
+        connect(closing, &QShortcut::activated, m_window.get(), &QWidget::close);
     }
+
+    // On every opening the window itself has the keys, not the control that had them last: an
+    // arrow key pressed then would change the limit and trim the history. Tab, or a click, puts
+    // the focus on a control.
+    m_window->setFocus(Qt::OtherFocusReason);
 
     const QString title = loc.string(QStringLiteral("settings.window.title"));
     m_window->setWindowTitle(title);
@@ -50,6 +59,8 @@ void SettingsWindowController::show() {
         screen = QGuiApplication::primaryScreen();
     if (screen)
         m_window->move(screen->availableGeometry().center() - m_window->rect().center());
+    // A window minimised by the window manager comes back as well.
+    m_window->setWindowState((m_window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
