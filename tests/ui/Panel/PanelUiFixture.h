@@ -41,6 +41,8 @@ protected:
             ASSERT_TRUE(QTest::qWaitForWindowActive(&desktop));
         }
         controller.show();
+        // The list is read on a worker; on a busy machine it may come after the window.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.viewModel()->isReading(); }));
         ASSERT_TRUE(QTest::qWaitForWindowActive(controller.panel()));
         ASSERT_TRUE(QTest::qWaitFor([&] { return searchField()->hasFocus(); }));
     }

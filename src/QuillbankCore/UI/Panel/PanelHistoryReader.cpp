@@ -172,6 +172,11 @@ std::optional<QList<PanelEntry>> PanelHistoryReader::read(qint64 limit,
     return std::move(m_shared->answer);
 }
 
+bool PanelHistoryReader::isAnswerPending() const {
+    std::lock_guard lock(m_shared->mutex);
+    return !m_shared->answerTaken;
+}
+
 void PanelHistoryReader::deliverRead(quint64 generation) {
     std::optional<QList<PanelEntry>> answer;
     {

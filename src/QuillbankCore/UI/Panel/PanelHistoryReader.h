@@ -43,6 +43,9 @@ public:
     // later. Answers of older reads are dropped.
     std::optional<QList<PanelEntry>> read(qint64 limit, std::chrono::milliseconds wait);
 
+    // Whether the answer of the last read() is still to be handed over.
+    bool isAnswerPending() const;
+
     // Searches the whole texts of the entries `ids` for `foldedQuery`, stopping an earlier
     // search; each entry found goes to onMatch, then onSearchFinished.
     void search(const QByteArray& foldedQuery, const QStringList& ids);

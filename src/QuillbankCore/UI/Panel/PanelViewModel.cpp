@@ -48,7 +48,10 @@ PanelViewModel::PanelViewModel(std::shared_ptr<HistoryStore> store, qint64 loadL
         };
         m_reader->onMatch = [this](const QString& id) { addMatch(id); };
         m_reader->onSearchFinished = [this] { m_searching = false; };
-        m_reader->onReadFailed = [this] { emit readFailed(); };
+        m_reader->onReadFailed = [this] {
+            m_reading = false;
+            emit readFailed();
+        };
     }
     connect(&LocalizationManager::shared(), &LocalizationManager::languageChanged, this, [this] {
         std::fill(m_titles.begin(), m_titles.end(), std::nullopt);
@@ -67,8 +70,11 @@ void PanelViewModel::setQuery(const QString& query) {
 void PanelViewModel::reload() {
     if (!m_reader)
         return;
+    m_reading = true;
     if (std::optional<QList<PanelEntry>> entries = m_reader->read(m_loadLimit, readWait))
         applyList(*std::move(entries), false);
+    else if (!m_reader->isAnswerPending())
+        m_reading = false;
 }
 
 void PanelViewModel::applyList(QList<PanelEntry> entries, bool keepHighlight) {
@@ -84,6 +90,7 @@ void PanelViewModel::applyList(QList<PanelEntry> entries, bool keepHighlight) {
     m_titles = QList<std::optional<QString>>(m_entries.size());
     m_foldedTitles = QList<std::optional<QByteArray>>(m_entries.size());
     m_hasRead = true;
+    m_reading = false;
     applyFilter();
     if (highlighted) {
         const auto at = std::find_if(m_items.cbegin(), m_items.cend(), [&](const ClipboardItem& i) {

@@ -76,6 +76,8 @@ public:
 
     // Whether a read has succeeded: until then an empty list says nothing about the history.
     bool hasReadHistory() const { return m_hasRead; }
+    // Whether the answer of the last reload() is still to come.
+    bool isReading() const { return m_reading; }
     // Whether the whole texts of long entries are still being searched for the query.
     bool isSearching() const { return m_searching; }
 
@@ -132,4 +134,5 @@ private:
     PanelHistoryReader* m_reader = nullptr;
     bool m_hasRead = false;
     bool m_searching = false;
+    bool m_reading = false;
 };
