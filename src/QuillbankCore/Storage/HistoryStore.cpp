@@ -1,6 +1,7 @@
 #include "HistoryStore.h"
 
 #include "BlobStore.h"
+#include "ClipboardItemPreviewRecord.h"
 #include "ClipboardItemRecord.h"
 #include "DatabaseDate.h"
 #include "DatabaseManager.h"
@@ -256,6 +257,28 @@ qint64 HistoryStore::count() {
 QList<ClipboardItem> HistoryStore::recentItems(std::optional<qint64> limit) {
     return database()->dbQueue().read([&](DatabaseConnection& connection) {
         return ClipboardItemRecord::fetchNewest(connection, limit);
+    });
+}
+
+QList<ClipboardItemPreview> HistoryStore::recentPreviews(qint64 limit, qint64 completeTextBytes) {
+    return m_db->dbQueue().read([&](DatabaseConnection& connection) {
+        return ClipboardItemPreviewRecord::fetchNewest(connection, limit, completeTextBytes);
+    });
+}
+
+std::optional<ClipboardItem> HistoryStore::item(const QString& id) {
+    return m_db->dbQueue().read([&](DatabaseConnection& connection) {
+        std::optional<ClipboardItem> found;
+        connection.query(QStringLiteral("SELECT * FROM clipboardItem WHERE id = ?"), {id},
+                         [&](const DatabaseRow& row) { found = ClipboardItemRecord::decode(row); });
+        return found;
+    });
+}
+
+bool HistoryStore::readText(const QString& id, qint64 chunkBytes,
+                            const std::function<bool(QByteArrayView)>& onChunk) {
+    return m_db->dbQueue().read([&](DatabaseConnection& connection) {
+        return ClipboardItemPreviewRecord::readText(connection, id, chunkBytes, onChunk);
     });
 }
 

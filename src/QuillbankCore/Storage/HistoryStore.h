@@ -1,14 +1,17 @@
 #pragma once
 
 #include "ClipboardItem.h"
+#include "ClipboardItemPreview.h"
 #include "NewClip.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -56,6 +59,17 @@ public:
 
     // Newest createdAt first; at most `limit` entries when given.
     QList<ClipboardItem> recentItems(std::optional<qint64> limit = std::nullopt);
+
+    // The history panel's reads. Newest createdAt first, at most `limit` entries, each text whole
+    // up to `completeTextBytes` UTF-8 bytes and cut to a prefix beyond (ClipboardItemPreview).
+    QList<ClipboardItemPreview> recentPreviews(qint64 limit, qint64 completeTextBytes);
+    // The whole entry `id`, none when there is no such entry.
+    std::optional<ClipboardItem> item(const QString& id);
+    // Streams the entry's text in UTF-8 pieces of at most `chunkBytes` bytes while `onChunk`
+    // returns true; false when there is no such entry or it has no text. The database is busy
+    // while the pieces are handed over: `onChunk` must not use the store.
+    bool readText(const QString& id, qint64 chunkBytes,
+                  const std::function<bool(QByteArrayView chunk)>& onChunk);
 
     // Sets the entry's lastUsedAt; an unknown id changes nothing.
     void markUsed(const QString& id, const QDateTime& now);

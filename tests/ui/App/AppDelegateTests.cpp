@@ -56,6 +56,8 @@ TEST_F(AppDelegateTest, PanelOpenedAgainWhileTheAlertIsUpLeavesTheClickedRowWhol
     QPointer<PanelView> clickedView = controller->panelView();
     ASSERT_TRUE(clickedView);
     HistoryListView* list = clickedView->listView();
+    // The list is read on a worker; a first read may come after the panel is up.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount() > 0; }, 10000));
     const QRect row = list->visualRect(list->model()->index(0, 0));
     ASSERT_TRUE(row.isValid());
 

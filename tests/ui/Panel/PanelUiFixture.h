@@ -41,6 +41,9 @@ protected:
             ASSERT_TRUE(QTest::qWaitForWindowActive(&desktop, busyMachineWaitMs));
         }
         controller.show();
+        // The list is read on a worker; on a busy machine it may come after the window.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.viewModel()->isReading(); },
+                                    busyMachineWaitMs));
         ASSERT_TRUE(QTest::qWaitForWindowActive(controller.panel(), busyMachineWaitMs));
         ASSERT_TRUE(QTest::qWaitFor([&] { return searchField()->hasFocus(); }, busyMachineWaitMs));
     }

@@ -4,6 +4,7 @@
 #include "Storage/FilePathCoding.h"
 #include "UI/Panel/ClipboardItemDisplay.h"
 
+#include <QTextLayout>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -112,6 +113,42 @@ TEST_F(DisplayTextTest, TextsFollowTheInterfaceLanguage) {
     EXPECT_EQ(ClipboardItemDisplay::typeLabel(image), u"Imagem"_s);
     EXPECT_EQ(ClipboardItemDisplay::displayTitle(empty), u"Texto vazio"_s);
     EXPECT_EQ(ClipboardItemDisplay::typeLabel(ClipboardItemType::file), u"Arquivo"_s);
+}
+
+} // namespace
+
+namespace {
+
+// The visual order of a drawn title: the x position of each of its characters, laid out left to
+// right as the row lays it out.
+QList<qreal> visualPositions(const QString& shown) {
+    QTextLayout layout(shown);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    QList<qreal> positions;
+    for (int i = 0; i < shown.size(); ++i)
+        positions.append(line.cursorToX(i));
+    return positions;
+}
+
+TEST(ClipboardItemDisplay, DirectionalControlsInATitleShowAndReorderNothing) {
+    const struct {
+        QString title;
+        QString shown;
+    } cases[] = {
+        {u"\u202Eevil.txt"_s, u"\u2068\uFFFDevil.txt\u2069"_s},
+        {u"a\u202Bb\u202Cc\u2066d\u2069e\u202Df"_s, u"\u2068a\uFFFDb\uFFFDc\uFFFDd\uFFFDe\uFFFDf\u2069"_s},
+        {u"שלום"_s, u"\u2068שלום\u2069"_s},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ClipboardItemDisplay::isolated(c.title), c.shown) << c.title.toStdString();
+
+    // "evil.txt" after a right-to-left override still reads left to right.
+    const QString shown = ClipboardItemDisplay::isolated(u"\u202Eevil.txt"_s);
+    const QList<qreal> x = visualPositions(shown + u" · Text"_s);
+    for (int i = 2; i + 1 < 2 + 8; ++i)
+        EXPECT_LT(x.at(i), x.at(i + 1)) << i;
 }
 
 } // namespace

@@ -6,10 +6,15 @@
 #include "TempHistoryStore.h"
 
 #include "Storage/NewClip.h"
+#include "UI/Panel/PanelViewModel.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
 
 #include <optional>
 
@@ -33,3 +38,12 @@ struct PanelStore {
 
     ClipboardItem addText(const QString& text) { return add(ClipboardItemType::text, text); }
 };
+
+// reload(), then waits for its answer when it did not come within the model's short wait.
+inline void reloadNow(PanelViewModel& model) {
+    QSignalSpy read(&model, &PanelViewModel::historyRead);
+    QSignalSpy failed(&model, &PanelViewModel::readFailed);
+    model.reload();
+    if (read.isEmpty() && failed.isEmpty())
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !read.isEmpty() || !failed.isEmpty(); }, 10000));
+}

@@ -83,7 +83,7 @@ class FilterTest : public PanelModelTest, public testing::WithParamInterface<Fil
 
 TEST_P(FilterTest, ListsTheEntriesWhoseTextContainsTheQuery) {
     addAll(entries);
-    model.reload();
+    reloadNow(model);
     model.moveSelection(1);
 
     model.setQuery(GetParam().query);
@@ -99,14 +99,17 @@ INSTANTIATE_TEST_SUITE_P(
                    {"ecoleAccent", "ecoleCaps", "cafeDecomposed", "cafeComposed", "oneWord",
                     "fullWidth", "rtf", "rtfNoText", "file", "image", "pdf"}},
         FilterCase{u"ecole"_s, {"ecoleAccent", "ecoleCaps"}},
+        // The RTF entry without text shows "Empty text", which begins with an e.
         FilterCase{u"É"_s,
-                   {"ecoleAccent", "ecoleCaps", "cafeDecomposed", "cafeComposed", "rtf", "file"}},
+                   {"ecoleAccent", "ecoleCaps", "cafeDecomposed", "cafeComposed", "rtf",
+                    "rtfNoText", "file"}},
         FilterCase{u"caf\u00E9"_s, {"cafeDecomposed", "cafeComposed"}},
         FilterCase{u"cafe\u0301"_s, {"cafeDecomposed", "cafeComposed"}},
         FilterCase{u"CAFE"_s, {"cafeDecomposed", "cafeComposed"}},
         FilterCase{u"unicode resume"_s, {"rtf"}},
         // Spaces are searched like letters, at either end too.
-        FilterCase{u" "_s, {"ecoleAccent", "cafeDecomposed", "rtf"}},
+        // The file entry's title, as the row shows it, joins its names with ", ".
+        FilterCase{u" "_s, {"ecoleAccent", "cafeDecomposed", "rtf", "file"}},
         FilterCase{u" noir"_s, {"cafeDecomposed"}}, FilterCase{u"noir "_s, {}},
         // Any part of any path of a file entry; images and PDFs have no text to match.
         FilterCase{u"documents"_s, {"file"}}, FilterCase{u"png"_s, {"file"}},
@@ -116,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PanelModelTest, EveryQueryAssignmentRefiltersAndHighlightsTheFirstRow) {
     addAll(entries);
-    model.reload();
+    reloadNow(model);
     model.setQuery(u"e"_s);
     model.moveSelection(1);
     model.moveSelection(1);
@@ -138,7 +141,7 @@ TEST_F(PanelModelTest, EveryQueryAssignmentRefiltersAndHighlightsTheFirstRow) {
 
 TEST_F(PanelModelTest, SignalsFireWithTheWholeStateInPlace) {
     addAll(entries);
-    model.reload();
+    reloadNow(model);
     model.moveSelection(3);
     // The view reads the list and the highlight when the query's change is announced.
     qsizetype rowsSeen = -1;
@@ -171,7 +174,7 @@ TEST_P(MoveTest, MovesWrapAtBothEnds) {
     const MoveCase move = GetParam();
     for (int i = 0; i < move.rows; ++i)
         data.addText(QString::number(i));
-    model.reload();
+    reloadNow(model);
     for (qint64 i = 0; i < move.from; ++i)
         model.moveSelection(1);
     ASSERT_EQ(model.selectedIndex(), move.from);
@@ -193,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, MoveTest,
 
 TEST_F(PanelModelTest, TheHighlightedRowIsRepaintedWhenTheHighlightMoves) {
     addAll(entries);
-    model.reload();
+    reloadNow(model);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
 
     model.moveSelection(-1);
@@ -207,7 +210,7 @@ TEST_F(PanelModelTest, TheHighlightedRowIsRepaintedWhenTheHighlightMoves) {
 
 TEST_F(PanelModelTest, RowsGiveTheirTitleAndEntry) {
     addAll(entries);
-    model.reload();
+    reloadNow(model);
     model.setQuery(u"documents"_s);
 
     ASSERT_EQ(model.rowCount(), 1);
@@ -222,7 +225,7 @@ TEST_F(PanelModelTest, RowsGiveTheirTitleAndEntry) {
 
 TEST_F(PanelModelTest, AnEmptyListHasNoSelectedItem) {
     data.addText(u"only"_s);
-    model.reload();
+    reloadNow(model);
     model.setQuery(u"nothing like it"_s);
 
     EXPECT_TRUE(model.items().isEmpty());
@@ -233,31 +236,32 @@ TEST_F(PanelModelTest, AnEmptyListHasNoSelectedItem) {
 TEST_F(PanelModelTest, ReloadReadsTheNewestEntriesUpToTheLimit) {
     PanelViewModel limited(data.temp.store, 2);
     data.addText(u"first"_s);
-    limited.reload();
+    reloadNow(limited);
     ASSERT_EQ(limited.items().size(), 1);
     data.addText(u"second"_s);
     data.addText(u"third"_s);
 
-    limited.reload();
+    reloadNow(limited);
 
     ASSERT_EQ(limited.items().size(), 2);
     EXPECT_EQ(limited.items().at(0).textContent, u"third"_s);
     EXPECT_EQ(limited.items().at(1).textContent, u"second"_s);
 }
 
-TEST_F(PanelModelTest, AFailedStoreReadGivesAnEmptyList) {
+TEST_F(PanelModelTest, AFailedReadKeepsTheListReadBefore) {
     addAll(entries);
-    model.reload();
-    ASSERT_FALSE(model.items().isEmpty());
+    reloadNow(model);
+    const QList<ClipboardItem> before = model.items();
+    ASSERT_FALSE(before.isEmpty());
     RawDatabase(data.temp.folder.filePath("quillbank.sqlite"))
         .exec(u"UPDATE clipboardItem SET type = 'bogus' WHERE rowid = 1"_s);
 
-    model.reload();
+    QSignalSpy failed(&model, &PanelViewModel::readFailed);
+    reloadNow(model);
 
-    EXPECT_TRUE(model.items().isEmpty());
-    EXPECT_EQ(model.rowCount(), 0);
-    model.setQuery(QString());
-    EXPECT_TRUE(model.items().isEmpty());
+    EXPECT_EQ(failed.count(), 1);
+    EXPECT_EQ(model.items(), before);
+    EXPECT_TRUE(model.hasReadHistory());
 }
 
 TEST_F(PanelModelTest, WithoutAStoreReloadKeepsTheList) {
@@ -295,13 +299,13 @@ TEST_F(PanelModelTest, FilterMatchesFoldingEveryTextAfresh) {
     };
     for (const QString& text : texts.first(6))
         data.addText(text);
-    model.reload();
+    reloadNow(model);
     check();
 
     for (const QString& text : texts.sliced(6))
         data.addText(text);
     data.addText(texts.first()); // copied again: moves to the top
-    model.reload();
+    reloadNow(model);
     check();
 }
 

@@ -1,6 +1,7 @@
 #include "PanelStore.h"
 #include "QtPrinters.h"
 
+#include "UI/Panel/BlobImageReader.h"
 #include "UI/Panel/ThumbnailProvider.h"
 
 #include <QBuffer>
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -48,6 +51,33 @@ bool isReddish(QRgb pixel) {
 bool isBluish(QRgb pixel) {
     return qBlue(pixel) > 200 && qRed(pixel) < 60;
 }
+
+// A PNG chunk: length, type, data, and a CRC of zeros (a decoder drops an ancillary chunk whose
+// CRC is wrong, but only once it has read it).
+QByteArray pngChunk(const char* type, const QByteArray& data) {
+    QByteArray chunk;
+    const quint32 length = quint32(data.size());
+    chunk.append(char(length >> 24)).append(char(length >> 16)).append(char(length >> 8));
+    chunk.append(char(length));
+    const QByteArray body = QByteArray(type, 4) + data;
+    chunk.append(body);
+    chunk.append(QByteArray(4, '\0'));
+    return chunk;
+}
+
+// A buffer that counts the bytes handed out by reads (skips and seeks are not reads).
+class CountingBuffer final : public QBuffer {
+public:
+    using QBuffer::QBuffer;
+    qint64 bytesRead = 0;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 n = QBuffer::readData(data, maxSize);
+        bytesRead += qMax<qint64>(n, 0);
+        return n;
+    }
+};
 
 class ThumbnailTest : public testing::Test {
 protected:
@@ -159,17 +189,83 @@ TEST_F(ThumbnailTest, ASecondRequestGetsTheSameImageWithoutDecoding) {
     EXPECT_EQ(provider.cachedThumbnail(item.id)->cacheKey(), first.cacheKey());
 }
 
-TEST_F(ThumbnailTest, AMissingFileGivesNoneAndIsTriedAgain) {
+TEST_F(ThumbnailTest, AFailureIsRememberedUntilItsEntryLeavesTheHistory) {
     const QByteArray png = encoded(twoTone({300, 200}), "png");
     const ClipboardItem item = addImage(png);
     ASSERT_TRUE(QFile::rename(blobFile(item), blobFile(item) + ".away"));
-
     EXPECT_TRUE(request(item).isNull());
-    EXPECT_TRUE(request(item).isNull());
-    EXPECT_FALSE(provider.cachedThumbnail(item.id));
-
     ASSERT_TRUE(QFile::rename(blobFile(item) + ".away", blobFile(item)));
+
+    // Answered before the request returns: no second decode.
+    bool answered = false;
+    provider.thumbnail(item, [&](const QImage& image) {
+        answered = true;
+        EXPECT_TRUE(image.isNull());
+    });
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(provider.isKnownFailure(item.id));
+
+    provider.retainOnly({});
+    EXPECT_FALSE(provider.isKnownFailure(item.id));
     EXPECT_EQ(request(item).size(), QSize(88, 59));
+}
+
+TEST_F(ThumbnailTest, TheCacheKeepsTheRecentThumbnailsWithinItsSizeAndOnlyEntriesStillListed) {
+    // Room for about two thumbnails of 88 x 88.
+    ThumbnailProvider small(data.temp.store, 88, 2 * 88 * 88 * 4 + 1024);
+    QList<ClipboardItem> images;
+    for (int i = 0; i < 4; ++i) {
+        images.append(addImage(encoded(twoTone({200 + i, 200}), "png")));
+        std::optional<QImage> answer;
+        small.thumbnail(images.last(), [&](const QImage& image) { answer = image; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000));
+    }
+    EXPECT_FALSE(small.cachedThumbnail(images.at(0).id));
+    EXPECT_FALSE(small.cachedThumbnail(images.at(1).id));
+    EXPECT_TRUE(small.cachedThumbnail(images.at(2).id));
+    EXPECT_TRUE(small.cachedThumbnail(images.at(3).id));
+
+    small.retainOnly({images.at(2).id});
+    EXPECT_TRUE(small.cachedThumbnail(images.at(2).id));
+    EXPECT_FALSE(small.cachedThumbnail(images.at(3).id));
+}
+
+TEST_F(ThumbnailTest, OnlyThePngOrTiffItsBytesBeginWithIsDecoded) {
+    const QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' width='50' height='50'>"
+                           "<rect width='50' height='50' fill='red'/></svg>";
+    EXPECT_TRUE(request(addImage(svg)).isNull());
+    EXPECT_TRUE(request(addImage(encoded(twoTone({20, 20}), "bmp"))).isNull());
+    EXPECT_TRUE(request(addImage(encoded(twoTone({20, 20}), "jpg"))).isNull());
+    // A PNG signature in front of other bytes does not make them a picture either.
+    EXPECT_TRUE(request(addImage(QByteArray("\x89PNG\r\n\x1a\n") + svg)).isNull());
+}
+
+TEST_F(ThumbnailTest, ATextChunkIsSkippedUnread) {
+    QByteArray png = encoded(twoTone({60, 40}), "png");
+    // After the signature and the header chunk (8 + 25 bytes), 8 MB of text.
+    png.insert(33, pngChunk("tEXt", "Comment" + QByteArray(1, '\0') + QByteArray(8 << 20, 'x')));
+    CountingBuffer device(&png);
+    device.open(QIODevice::ReadOnly);
+
+    const QImage thumbnail = BlobImageReader::thumbnail(device, 88);
+
+    EXPECT_EQ(thumbnail.size(), QSize(60, 40));
+    EXPECT_LT(device.bytesRead, 64 * 1024);
+}
+
+TEST_F(ThumbnailTest, AFifoInPlaceOfABlobGivesNoneAndHoldsNoDecodeSlot) {
+    QList<ClipboardItem> fifos;
+    for (int i = 0; i < 3; ++i) {
+        fifos.append(addImage(encoded(twoTone({30 + i, 30}), "png")));
+        ASSERT_TRUE(QFile::remove(blobFile(fifos.last())));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(blobFile(fifos.last())).constData(), 0600), 0);
+    }
+    const ClipboardItem picture = addImage(encoded(twoTone({300, 200}), "png"));
+
+    for (const ClipboardItem& fifo : fifos)
+        EXPECT_TRUE(request(fifo).isNull());
+    EXPECT_EQ(request(picture).size(), QSize(88, 59));
+    EXPECT_EQ(provider.pendingDecodes(), 0);
 }
 
 TEST_F(ThumbnailTest, UndecodableBytesOrNoBlobGiveNone) {

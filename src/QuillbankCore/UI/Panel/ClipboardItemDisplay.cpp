@@ -1,10 +1,14 @@
 #include "ClipboardItemDisplay.h"
 
 #include "Localization/LocalizationManager.h"
+#include "RelativeTimeFormatter.h"
 #include "Storage/FilePathCoding.h"
 
+#include <QLocale>
 #include <QStringList>
 #include <QUrl>
+
+#include <memory>
 
 namespace {
 
@@ -54,6 +58,75 @@ QString text(const char* key) {
 }
 
 } // namespace
+
+QString ClipboardItemDisplay::displayTitle(ClipboardItemType type, const QString& text,
+                                           bool textIsPrefix) {
+    if (!textIsPrefix || type != ClipboardItemType::file) {
+        ClipboardItem item;
+        item.type = type;
+        item.textContent = text;
+        return displayTitle(item);
+    }
+    ClipboardItem item;
+    item.type = type;
+    item.textContent = text.first(qMax<qsizetype>(text.lastIndexOf(QChar(0)), 0));
+    return displayTitle(item);
+}
+
+QString ClipboardItemDisplay::isolated(const QString& title) {
+    QString shown;
+    shown.reserve(title.size() + 2);
+    shown.append(QChar(0x2068)); // FIRST STRONG ISOLATE
+    for (const QChar c : title) {
+        const char16_t u = c.unicode();
+        const bool directional = (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+        shown.append(directional ? QChar(QChar::ReplacementCharacter) : c);
+    }
+    shown.append(QChar(0x2069)); // POP DIRECTIONAL ISOLATE
+    return shown;
+}
+
+QString ClipboardItemDisplay::detail(ClipboardItemType type, qint64 lines, qint64 files,
+                                     QSize pixels) {
+    const QLocale locale(AppLanguages::rawValue(LocalizationManager::shared().language()));
+    switch (type) {
+    case ClipboardItemType::text:
+    case ClipboardItemType::rtf:
+        // The count is at least two: the plural form is the only one needed.
+        if (lines > 1)
+            return text("item.lines").replace(QStringLiteral("%1"), locale.toString(lines));
+        return QString();
+    case ClipboardItemType::file:
+        if (files > 1)
+            return text("item.files").replace(QStringLiteral("%1"), locale.toString(files));
+        return QString();
+    case ClipboardItemType::image:
+        if (pixels.isValid() && !pixels.isEmpty())
+            return QStringLiteral("%1\u00D7%2").arg(pixels.width()).arg(pixels.height());
+        return QString();
+    case ClipboardItemType::pdf:
+        return QString();
+    }
+    return QString();
+}
+
+QString ClipboardItemDisplay::age(const QDateTime& date, const QDateTime& now) {
+    if (date.isValid() && now.isValid() && qAbs(date.secsTo(now)) < 60)
+        return text("time.now");
+    const QString locale = AppLanguages::rawValue(LocalizationManager::shared().language());
+    // ICU's set-up costs more than a row's painting: one formatter per language.
+    static std::unique_ptr<RelativeTimeFormatter> formatter;
+    if (!formatter || formatter->localeIdentifier() != locale)
+        formatter = std::make_unique<RelativeTimeFormatter>(locale);
+    return formatter->format(date, now);
+}
+
+QString ClipboardItemDisplay::subtitle(const QString& typeLabel, const QString& detail,
+                                       const QString& age) {
+    static const QString separator = QStringLiteral(" \u00B7 ");
+    return detail.isEmpty() ? typeLabel + separator + age
+                            : typeLabel + separator + detail + separator + age;
+}
 
 QString ClipboardItemDisplay::displayTitle(const ClipboardItem& item) {
     switch (item.type) {

@@ -4,7 +4,6 @@
 #include "ClipboardItemDisplay.h"
 #include "PanelStyle.h"
 #include "PanelViewModel.h"
-#include "RelativeTimeFormatter.h"
 #include "ThumbnailProvider.h"
 
 #include <QPainter>
@@ -17,7 +16,10 @@ namespace {
 constexpr qsizetype elisionLimit = 1000;
 
 QString elidedTitle(const QString& title, const QFontMetrics& metrics, int width) {
-    QString text = title;
+    // Shown as text, a directional control inside the title could reorder the ellipsis and
+    // everything after it: they are made visible before anything is measured.
+    QString text = ClipboardItemDisplay::isolated(title);
+    text = text.sliced(1, text.size() - 2);
     if (text.size() > elisionLimit) {
         qsizetype cut = elisionLimit;
         if (text.at(cut - 1).isHighSurrogate())
@@ -63,13 +65,10 @@ QFont ItemRowView::captionFont(const QFont& font) {
     return caption;
 }
 
-QString ItemRowView::subtitle(const ClipboardItem& item, const QDateTime& now) const {
-    const QString locale = AppLanguages::rawValue(LocalizationManager::shared().language());
-    // One formatter per language: ICU's set-up costs more than a row's painting.
-    if (!m_formatter || m_formatter->localeIdentifier() != locale)
-        m_formatter = std::make_unique<RelativeTimeFormatter>(locale);
-    return ClipboardItemDisplay::typeLabel(item) + QStringLiteral(" \u00B7 ") +
-           m_formatter->format(item.createdAt, now);
+QString ItemRowView::subtitle(const ClipboardItem& item, const QDateTime& now,
+                              const QString& detail) const {
+    return ClipboardItemDisplay::subtitle(ClipboardItemDisplay::typeLabel(item), detail,
+                                          ClipboardItemDisplay::age(item.createdAt, now));
 }
 
 QSize ItemRowView::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
@@ -83,6 +82,11 @@ QSize ItemRowView::sizeHint(const QStyleOptionViewItem& option, const QModelInde
 void ItemRowView::paint(QPainter* painter, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const {
     const auto item = index.data(PanelViewModel::ItemRole).value<ClipboardItem>();
+    // The model's title is made from a bounded start of the text; a bare item makes its own.
+    const QVariant shownTitle = index.data(Qt::DisplayRole);
+    const QString title = shownTitle.isValid() ? shownTitle.toString()
+                                               : ClipboardItemDisplay::displayTitle(item);
+    const QString detail = index.data(PanelViewModel::DetailRole).toString();
     const bool selected = index.data(PanelViewModel::IsSelectedRole).toBool();
     const QRect row = option.rect;
 
@@ -113,7 +117,7 @@ void ItemRowView::paint(QPainter* painter, const QStyleOptionViewItem& option,
     painter->drawText(
         QRect(textLeft, top, textWidth, titleMetrics.height()),
         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-        elidedTitle(ClipboardItemDisplay::displayTitle(item), titleMetrics, textWidth));
+        ClipboardItemDisplay::isolated(elidedTitle(title, titleMetrics, textWidth)));
 
     painter->setFont(captionFont);
     painter->setPen(PanelStyle::secondaryColor(option.palette));
@@ -121,7 +125,8 @@ void ItemRowView::paint(QPainter* painter, const QStyleOptionViewItem& option,
         QRect(textLeft, top + titleMetrics.height() + lineSpacing, textWidth,
               captionMetrics.height()),
         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-        elidedTitle(subtitle(item, QDateTime::currentDateTimeUtc()), captionMetrics, textWidth));
+        elidedTitle(subtitle(item, QDateTime::currentDateTimeUtc(), detail), captionMetrics,
+                    textWidth));
     painter->restore();
 }
 

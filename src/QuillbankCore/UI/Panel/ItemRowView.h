@@ -10,7 +10,6 @@
 
 #include <memory>
 
-class RelativeTimeFormatter;
 class ThumbnailProvider;
 
 // Paints one history entry as a row of the panel's list: a 28-point square with the entry's
@@ -42,9 +41,10 @@ public:
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-    // The second line: the kind's name, " · ", then the time from `item.createdAt` to `now` in the
-    // current interface language.
-    QString subtitle(const ClipboardItem& item, const QDateTime& now) const;
+    // The second line: the kind's name, " · ", the detail when there is one ("9 lines") and " · ",
+    // then the time from `item.createdAt` to `now` in the current interface language.
+    QString subtitle(const ClipboardItem& item, const QDateTime& now,
+                     const QString& detail = QString()) const;
 
     // The thumbnail this row view shows for the entry `id`, once it has arrived.
     bool hasThumbnail(const QString& id) const { return m_thumbnails.contains(id); }
@@ -65,5 +65,4 @@ private:
     // Rounded, scaled pictures by entry id, and the ids already asked for.
     mutable QHash<QString, QPixmap> m_thumbnails;
     mutable QSet<QString> m_requested;
-    mutable std::unique_ptr<RelativeTimeFormatter> m_formatter;
 };

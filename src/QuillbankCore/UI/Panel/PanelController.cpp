@@ -51,7 +51,10 @@ PanelController::PanelController(std::shared_ptr<HistoryStore> store,
     , m_viewModel(new PanelViewModel(store, loadLimit, this))
     , m_thumbnailProvider(new ThumbnailProvider(std::move(store), thumbnailMaxPixel, this))
     , m_workspace(std::move(workspace))
-    , m_windowHints(FloatingWindowHints::makeDefault()) {}
+    , m_windowHints(FloatingWindowHints::makeDefault()) {
+    connect(m_viewModel, &PanelViewModel::historyRead, m_thumbnailProvider,
+            &ThumbnailProvider::retainOnly);
+}
 
 PanelController::~PanelController() {
     removeKeyMonitor();
@@ -192,8 +195,10 @@ PanelView* PanelController::makeRootView() {
 
 void PanelController::commit(const ClipboardItem& item) {
     hide();
-    if (onCommit)
-        onCommit(item);
+    // The panel holds a long text by its start only.
+    const std::optional<ClipboardItem> whole = m_viewModel->completeItem(item);
+    if (whole && onCommit)
+        onCommit(*whole);
 }
 
 QPoint PanelController::placement(const QRect& available, const QSize& size) {

@@ -164,7 +164,9 @@ bool PanelView::showsList() const {
 void PanelView::onItemsChanged() {
     const bool empty = m_viewModel->items().isEmpty();
     const bool listWasShown = showsList();
-    m_content->setCurrentWidget(empty ? m_emptyState : static_cast<QWidget*>(m_list));
+    // Until the history has been read, no list is not an empty history.
+    const bool showEmptyState = empty && m_viewModel->hasReadHistory();
+    m_content->setCurrentWidget(showEmptyState ? m_emptyState : static_cast<QWidget*>(m_list));
     showHighlight();
     // A list that comes back after the empty state starts at its top.
     if (!empty && !listWasShown)

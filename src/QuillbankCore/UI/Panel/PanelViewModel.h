@@ -1,23 +1,35 @@
 #pragma once
 
+#include "PanelEntry.h"
 #include "Storage/ClipboardItem.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QList>
 #include <QMetaType>
+#include <QSet>
 #include <QString>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class HistoryStore;
-class RelativeTimeFormatter;
+class PanelHistoryReader;
 
 Q_DECLARE_METATYPE(ClipboardItem)
 
 // What the history panel lists: the newest entries read from the store at each showing, the ones
 // among them that match the search text, and the highlighted row. Also the Qt list model over
 // `items()` for the panel's list view (one column, rows of uniform height).
+//
+// The panel holds only what its rows show and its filter needs: a text longer than
+// PanelHistoryReader::completeTextBytes is held by its start alone (its entry in `items()` has no
+// textContent, and completeItem() reads it whole when it is chosen). The store is read on a worker:
+// reload() waits for it a few milliseconds at most and otherwise keeps the list it read last
+// until the new one arrives, also when the read fails. The filter searches what it holds at once
+// and the rest of the long texts on the worker; their matches join the list as they are found.
 //
 // Every assignment of items, selectedIndex and query is announced by its signal, also when the
 // value did not change. A signal is emitted only once the whole state is consistent, so a slot
@@ -27,11 +39,22 @@ class PanelViewModel final : public QAbstractListModel {
 
 public:
     enum Role {
-        // The row's ClipboardItem.
+        // The row's ClipboardItem, without the text of a long text.
         ItemRole = Qt::UserRole + 1,
         // Whether the row is the highlighted one (bool).
         IsSelectedRole,
+        // The name of the row's kind ("Text").
+        TypeLabelRole,
+        // What tells the entry apart from others of its kind ("9 lines"), may be empty.
+        DetailRole,
+        // How long ago the entry was copied, as of now ("2 min. ago").
+        AgeRole,
+        // The row's second line: kind, detail and age.
+        SubtitleRole,
     };
+
+    // The longest the main thread waits for a read before it shows the list it has.
+    static constexpr std::chrono::milliseconds readWait{8};
 
     // `store` may be null: reload() then does nothing. `loadLimit` is how many entries reload()
     // reads.
@@ -47,9 +70,16 @@ public:
     // row; also when the text equals the current one.
     void setQuery(const QString& query);
 
-    // Reads the newest entries from the store and filters them. A failed read gives an empty
-    // list.
+    // Reads the newest entries from the store and filters them, waiting `readWait` at most; a
+    // read that takes longer, or fails, leaves the list read last in place until it is answered.
     void reload();
+
+    // Whether a read has succeeded: until then an empty list says nothing about the history.
+    bool hasReadHistory() const { return m_hasRead; }
+    // Whether the answer of the last reload() is still to come.
+    bool isReading() const { return m_reading; }
+    // Whether the whole texts of long entries are still being searched for the query.
+    bool isSearching() const { return m_searching; }
 
     // Moves the highlight by `step` rows, wrapping at both ends; nothing on an empty list.
     void moveSelection(qint64 step);
@@ -61,35 +91,56 @@ public:
     // it was on the last).
     void removeItem(const QString& id);
 
-    // The highlighted entry, none when the list is empty.
+    // The highlighted entry, none when the list is empty. Its text may be absent (a long text).
     std::optional<ClipboardItem> selectedItem() const;
+
+    // The entry as stored, whole: `item` itself when the panel holds all of it, else read from
+    // the store (none when that fails or the entry has gone).
+    std::optional<ClipboardItem> completeItem(const ClipboardItem& item) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
 
 signals:
-    // Emitted after the model reset that shows the new items.
+    // Emitted after the model reset that shows the new items, and after rows found late joined.
     void itemsChanged();
     void selectedIndexChanged();
     // Emitted after the new query has been applied to the list.
     void queryChanged();
+    // A read gave the entries with these ids: the whole of what the panel can show now.
+    void historyRead(const QSet<QString>& ids);
+    // A read failed: the list read before stays.
+    void readFailed();
 
 private:
+    void applyList(QList<PanelEntry> entries, bool keepHighlight);
     void applyFilter();
-    const QList<QByteArray>& foldedTexts();
+    void addMatch(const QString& id);
+    void updateCounts(const QString& id, qint64 lines, qint64 files);
+    void updatePixelSize(const QString& id, QSize pixels);
+    void updateEntry(const QString& id, const std::function<void(PanelEntry&)>& change);
     // What a screen reader says for a row: its title, kind and age.
-    QString spokenText(const ClipboardItem& item) const;
+    QString spokenText(qsizetype entry) const;
+    const QString& title(qsizetype entry) const;
+    const QByteArray& foldedTitle(qsizetype entry) const;
+    bool titleMatches(qsizetype entry, const QByteArray& foldedQuery) const;
+    QString detail(const PanelEntry& entry) const;
 
     QList<ClipboardItem> m_items;
     qint64 m_selectedIndex = 0;
     QString m_query;
-    QList<ClipboardItem> m_allItems;
-    // The folded UTF-8 text of each entry of m_allItems (empty for entries without text), made
-    // by the first non-empty query after a reload and kept until the next, so that a keystroke
-    // folds only the query. A showing without typing folds nothing.
-    QList<QByteArray> m_foldedTexts;
-    mutable std::unique_ptr<RelativeTimeFormatter> m_formatter;
+    // Every entry of the last read, newest first; `m_rows` the ones listed, by index.
+    QList<PanelEntry> m_entries;
+    QList<qsizetype> m_rows;
+    QHash<QString, qsizetype> m_entryById;
+    // Titles by entry, made on first use in the current language.
+    mutable QList<std::optional<QString>> m_titles;
+    mutable QList<std::optional<QByteArray>> m_foldedTitles;
     const std::shared_ptr<HistoryStore> m_store;
     const qint64 m_loadLimit;
+    PanelHistoryReader* m_reader = nullptr;
+    bool m_hasRead = false;
+    bool m_searching = false;
+    bool m_reading = false;
 };

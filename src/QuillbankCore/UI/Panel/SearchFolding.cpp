@@ -112,6 +112,41 @@ QByteArray SearchFolding::foldToUtf8(const QString& text) {
     return out;
 }
 
+QByteArray SearchFolding::foldUtf8(QByteArrayView utf8) {
+    // As foldToUtf8(): ASCII runs lowered byte by byte, the other runs through the Unicode tables.
+    QByteArray out;
+    out.reserve(utf8.size());
+    const char* bytes = utf8.data();
+    const qsizetype length = utf8.size();
+    qsizetype i = 0;
+    while (i < length) {
+        const qsizetype asciiStart = i;
+        while (i < length && uchar(bytes[i]) < 0x80)
+            ++i;
+        if (i > asciiStart) {
+            const qsizetype start = out.size();
+            out.resize(start + (i - asciiStart));
+            char* target = out.data() + start;
+            for (qsizetype k = asciiStart; k < i; ++k) {
+                const char c = bytes[k];
+                target[k - asciiStart] = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+            }
+        }
+        const qsizetype runStart = i;
+        while (i < length && uchar(bytes[i]) >= 0x80)
+            ++i;
+        if (i > runStart) {
+            const QString run = QString::fromUtf8(bytes + runStart, i - runStart);
+            const auto* units = reinterpret_cast<const char16_t*>(run.utf16());
+            if (run.size() == 1 && !QChar::isSurrogate(units[0]))
+                out.append(foldedLetter(units[0]));
+            else
+                appendFoldedRun(out, units, run.size());
+        }
+    }
+    return out;
+}
+
 bool SearchFolding::contains(QByteArrayView folded, QByteArrayView foldedQuery) {
     const qsizetype n = foldedQuery.size();
     const qsizetype size = folded.size();

@@ -15,6 +15,9 @@ public:
     // Canonical decomposition, full case folding, decomposition again, then every non-spacing
     // mark dropped; in UTF-8, the form the search works on. Linear in the length of the text.
     static QByteArray foldToUtf8(const QString& text);
+    // The same for UTF-8 input, which must end on a character boundary; malformed bytes fold as
+    // U+FFFD does.
+    static QByteArray foldUtf8(QByteArrayView utf8);
     // The same as a QString.
     static QString fold(const QString& text);
 

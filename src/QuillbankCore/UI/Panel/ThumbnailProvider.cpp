@@ -1,13 +1,13 @@
 #include "ThumbnailProvider.h"
 
+#include "BlobImageReader.h"
 #include "Storage/HistoryStore.h"
 
-#include <QImageReader>
+#include <QFile>
 #include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QThreadPool>
-#include <QUrl>
 
 // Lets a decode on the pool post its result only while the provider still exists: the provider
 // clears `provider` under the mutex when it goes, and a decode posts while holding it.
@@ -17,9 +17,10 @@ struct ThumbnailProvider::Lifeline {
 };
 
 ThumbnailProvider::ThumbnailProvider(std::shared_ptr<HistoryStore> store, int maxPixel,
-                                     QObject* parent)
+                                     qsizetype cacheBytes, QObject* parent)
     : QObject(parent)
     , m_store(std::move(store))
+    , m_cache(qMax<qsizetype>(cacheBytes / 1024, 1))
     , m_maxPixel(maxPixel)
     , m_lifeline(std::make_shared<Lifeline>()) {
     m_lifeline->provider = this;
@@ -31,41 +32,46 @@ ThumbnailProvider::~ThumbnailProvider() {
 }
 
 void ThumbnailProvider::thumbnail(const ClipboardItem& item, QObject* context, Completion done) {
-    if (item.type != ClipboardItemType::image) {
+    if (item.type != ClipboardItemType::image || !m_store || !item.contentPath ||
+        m_failed.contains(item.id)) {
         done(QImage());
         return;
     }
-    if (const auto cached = m_cache.constFind(item.id); cached != m_cache.cend()) {
+    if (const QImage* cached = m_cache.object(item.id)) {
         done(*cached);
         return;
     }
-    const std::optional<QUrl> url = m_store ? m_store->blobURL(item) : std::nullopt;
-    if (!url) {
-        done(QImage());
-        return;
+    auto waiters = m_waiters.find(item.id);
+    const bool decoding = waiters != m_waiters.end();
+    if (!decoding)
+        waiters = m_waiters.insert(item.id, {});
+    waiters->append(Waiter{context, std::move(done)});
+    if (!decoding) {
+        m_waiting.enqueue(item);
+        startDecodes();
     }
-
-    m_waiting.enqueue(Request{item.id, url->toLocalFile(), context, std::move(done)});
-    startDecodes();
 }
 
 void ThumbnailProvider::startDecodes() {
     while (m_decoding < maxParallelDecodes && !m_waiting.isEmpty()) {
         ++m_decoding;
-        QThreadPool::globalInstance()->start([lifeline = m_lifeline, maxPixel = m_maxPixel,
-                                              request = m_waiting.dequeue()]() mutable {
-            const QImage image = make(request.path, maxPixel);
+        QThreadPool::globalInstance()->start([lifeline = m_lifeline, store = m_store,
+                                              maxPixel = m_maxPixel,
+                                              item = m_waiting.dequeue()] {
+            // The store's opening refuses links, FIFOs and files of the wrong size without
+            // blocking, so a damaged entry gives its slot back at once.
+            QImage image;
+            if (const std::unique_ptr<QFile> file = store->openBlob(item))
+                image = BlobImageReader::thumbnail(*file, maxPixel);
             QMutexLocker locker(&lifeline->mutex);
             ThumbnailProvider* provider = lifeline->provider;
             if (!provider)
                 return;
             QMetaObject::invokeMethod(
                 provider,
-                [provider, image, request = std::move(request)] {
+                [provider, image, id = item.id] {
                     --provider->m_decoding;
-                    provider->finish(request.id, image);
-                    if (request.context)
-                        request.done(image);
+                    provider->finish(id, image);
                     provider->startDecodes();
                 },
                 Qt::QueuedConnection);
@@ -74,48 +80,33 @@ void ThumbnailProvider::startDecodes() {
 }
 
 void ThumbnailProvider::finish(const QString& id, const QImage& image) {
-    if (image.isNull())
-        return;
-    // A later decode of the same entry replaces an earlier one.
-    m_cache.insert(id, image);
-    emit thumbnailReady(id, image);
+    if (image.isNull()) {
+        m_failed.insert(id);
+    } else {
+        m_cache.insert(id, new QImage(image), qMax<qsizetype>(image.sizeInBytes() / 1024, 1));
+        emit thumbnailReady(id, image);
+    }
+    for (const Waiter& waiter : m_waiters.take(id)) {
+        if (waiter.context)
+            waiter.done(image);
+    }
 }
 
 std::optional<QImage> ThumbnailProvider::cachedThumbnail(const QString& id) const {
-    if (const auto cached = m_cache.constFind(id); cached != m_cache.cend())
+    if (const QImage* cached = m_cache.object(id))
         return *cached;
     return std::nullopt;
 }
 
-namespace {
-
-// `size` shrunk to fit `maxPixel` on its longer side, the shorter side rounded to the nearest
-// pixel; sizes that already fit are kept.
-QSize fitted(QSize size, int maxPixel) {
-    const int longer = qMax(size.width(), size.height());
-    if (maxPixel <= 0 || longer <= maxPixel)
-        return size;
-    const auto shrink = [&](int side) {
-        return qMax(1, int(qRound64(double(side) * maxPixel / longer)));
-    };
-    return QSize(shrink(size.width()), shrink(size.height()));
-}
-
-} // namespace
-
-QImage ThumbnailProvider::make(const QString& path, int maxPixel) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    // The scaled size applies before the orientation is, so fit the stored size: its longer side
-    // is the longer side of the upright picture as well.
-    const QSize stored = reader.size();
-    if (stored.isValid() && fitted(stored, maxPixel) != stored)
-        reader.setScaledSize(fitted(stored, maxPixel));
-    QImage image = reader.read();
-    if (image.isNull())
-        return QImage();
-    // A format that does not tell its size up front is scaled once it is decoded.
-    if (const QSize size = fitted(image.size(), maxPixel); size != image.size())
-        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+void ThumbnailProvider::retainOnly(const QSet<QString>& ids) {
+    for (const QString& id : m_cache.keys()) {
+        if (!ids.contains(id))
+            m_cache.remove(id);
+    }
+    for (auto failed = m_failed.begin(); failed != m_failed.end();) {
+        if (ids.contains(*failed))
+            ++failed;
+        else
+            failed = m_failed.erase(failed);
+    }
 }

@@ -2,11 +2,13 @@
 
 #include "Storage/ClipboardItem.h"
 
+#include <QCache>
 #include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QQueue>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -15,11 +17,13 @@
 
 class HistoryStore;
 
-// Small pictures of image entries for the panel's rows. The blob file is decoded on the shared
-// thread pool at reduced size, upright as its stored orientation says, at most `maxPixel` pixels
-// on its longer side. Every thumbnail made is kept by entry id for the rest of the run; failures
-// are not kept, so the next request tries again. Used on the main thread; the main thread never
-// waits for a decode.
+// Small pictures of image entries for the panel's rows. The blob is decoded on the shared thread
+// pool, read through the store's checked opening (BlobImageReader: its own format only, never
+// more than its pixels in memory), upright as its stored orientation says, at most `maxPixel`
+// pixels on its longer side. Thumbnails are kept by entry id up to `cacheBytes` (the least
+// recently used go first), and an entry whose blob could not be opened or decoded is remembered
+// as such and not tried again. Both forget the entries that left the history (retainOnly()).
+// Used on the main thread; the main thread never waits for a decode.
 class ThumbnailProvider final : public QObject {
     Q_OBJECT
 
@@ -27,14 +31,21 @@ public:
     // A null QImage means "no thumbnail".
     using Completion = std::function<void(const QImage& thumbnail)>;
 
-    ThumbnailProvider(std::shared_ptr<HistoryStore> store, int maxPixel, QObject* parent = nullptr);
+    // About two hundred thumbnails of 88 pixels.
+    static constexpr qsizetype defaultCacheBytes = 6 * 1024 * 1024;
+
+    ThumbnailProvider(std::shared_ptr<HistoryStore> store, int maxPixel,
+                      qsizetype cacheBytes = defaultCacheBytes, QObject* parent = nullptr);
+    ThumbnailProvider(std::shared_ptr<HistoryStore> store, int maxPixel, QObject* parent)
+        : ThumbnailProvider(std::move(store), maxPixel, defaultCacheBytes, parent) {}
     ~ThumbnailProvider() override;
 
     // Gives the entry's thumbnail to `done` on the main thread. Entries that are not images,
-    // images without a blob file, and thumbnails already made are answered before this returns;
-    // otherwise the file is decoded on the pool and `done` runs later, unless `context` (a row,
-    // a view) has gone meanwhile. A success is cached and announced by thumbnailReady() either
-    // way. Overlapping requests for one entry each decode and each get their own answer.
+    // images without a blob file, failures already known and thumbnails already made are answered
+    // before this returns; otherwise the blob is decoded on the pool and `done` runs later,
+    // unless `context` (a row, a view) has gone meanwhile. A success is cached and announced by
+    // thumbnailReady() either way. Requests for an entry that is being decoded wait for that
+    // decode.
     void thumbnail(const ClipboardItem& item, QObject* context, Completion done);
     void thumbnail(const ClipboardItem& item, Completion done) {
         thumbnail(item, this, std::move(done));
@@ -42,13 +53,14 @@ public:
 
     // The cached thumbnail of the entry `id`, without any file access.
     std::optional<QImage> cachedThumbnail(const QString& id) const;
+    // Whether the entry `id` is remembered as one without a thumbnail.
+    bool isKnownFailure(const QString& id) const { return m_failed.contains(id); }
+    // Forgets every thumbnail and failure of an entry not in `ids`.
+    void retainOnly(const QSet<QString>& ids);
 
     int maxPixel() const { return m_maxPixel; }
-
-    // Decodes the first image of the file at `path`, orientation applied, scaled to fit
-    // `maxPixel` on its longer side (smaller images are not enlarged). A null image when the
-    // file is missing, unreadable or not an image. Touches no shared state; any thread.
-    static QImage make(const QString& path, int maxPixel);
+    // Decodes running or waiting.
+    int pendingDecodes() const { return int(m_decoding + m_waiting.size()); }
 
 signals:
     // A new thumbnail was stored in the cache.
@@ -56,9 +68,7 @@ signals:
 
 private:
     struct Lifeline;
-    struct Request {
-        QString id;
-        QString path;
+    struct Waiter {
         QPointer<QObject> context;
         Completion done;
     };
@@ -71,9 +81,12 @@ private:
     void finish(const QString& id, const QImage& image);
 
     const std::shared_ptr<HistoryStore> m_store;
-    QHash<QString, QImage> m_cache;
+    QCache<QString, QImage> m_cache;
+    QSet<QString> m_failed;
     const int m_maxPixel;
-    QQueue<Request> m_waiting;
+    // Entries waiting for a decode slot, in order, and everyone waiting for each entry.
+    QQueue<ClipboardItem> m_waiting;
+    QHash<QString, QList<Waiter>> m_waiters;
     int m_decoding = 0;
     // Shared with the decodes in flight, which must not post to a provider that has gone.
     std::shared_ptr<Lifeline> m_lifeline;
