@@ -78,6 +78,16 @@ TEST(StatusNotifierHost, TheHostShowsTheProgramsIcon) {
                 .contains("true");
         },
         timeoutMs));
+    // Qt chooses the status-notifier item over the XEmbed tray only when a host has registered
+    // with the watcher by the time the program starts, which a slow host may not have done yet.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return busCall(environment, {"-d", "org.kde.StatusNotifierWatcher", "-o", "/StatusNotifierWatcher", "-m",
+                                         "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierWatcher",
+                                         "IsStatusNotifierHostRegistered"})
+                .contains("true");
+        },
+        timeoutMs));
 
     Background program(QUILLBANK_PROGRAM, {}, environment);
     ASSERT_TRUE(QTest::qWaitFor(

@@ -87,11 +87,12 @@ TEST(ClipStoreQueue, ALoweredLimitTrimsAfterTheCopiesWaitingWithTheOldOneAndIsNe
     }
     const QString told = QString::fromStdString(testing::internal::GetCapturedStderr());
 
-    // Whichever copies waited, the trim to one ran after them, then the newest was added.
+    // One of the first two copies was dropped for the bound (the first, unless the store had it
+    // in hand already); the trim to one ran after the other, then the newest was added.
     const QList<ClipboardItem> items = temp.store->recentItems();
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0].textContent, QString("copy 3"));
-    EXPECT_EQ(items[1].textContent, QString("copy 2"));
-    EXPECT_FALSE(told.contains("copies were not recorded") && !told.startsWith("quillbank: 1 "))
-        << told.toStdString();
+    EXPECT_TRUE(items[1].textContent == QString("copy 2") ||
+                items[1].textContent == QString("copy 1"));
+    EXPECT_TRUE(told.startsWith("quillbank: 1 copies were not recorded")) << told.toStdString();
 }
