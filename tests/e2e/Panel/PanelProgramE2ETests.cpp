@@ -52,13 +52,21 @@ protected:
     void openTrayMenu() {
         const auto tray = window(isTrayIcon);
         ASSERT_TRUE(tray);
-        click(tray->id, 8, 8);
         // The menu: a window of the program's that is neither the icon, the panel nor the
         // settings (which may be open already, and would be taken for the menu).
-        ASSERT_TRUE(waitForWindow([](const ProgramWindow& window) {
+        const auto isMenu = [](const ProgramWindow& window) {
             return !isTrayIcon(window) && !isPanel(window) && !isSettings(window) &&
                    window.geometry.height() > 40;
-        })) << describeWindows();
+        };
+        // Right after a menu closed, the window that took the keyboard may still hold the
+        // pointer when the click comes, and the click is lost: the user clicks again.
+        const QDeadlineTimer deadline(timeoutMs);
+        bool shown = false;
+        while (!shown && !deadline.hasExpired()) {
+            click(tray->id, 8, 8);
+            shown = QTest::qWaitFor([&] { return window(isMenu).has_value(); }, 3000);
+        }
+        ASSERT_TRUE(shown) << describeWindows();
     }
 
     static bool isSettings(const ProgramWindow& window) { return window.name == "Quillbank Settings"; }
