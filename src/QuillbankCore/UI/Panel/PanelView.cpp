@@ -203,11 +203,8 @@ void PanelView::onQueryChanged() {
 
 void PanelView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (m_focusRequested)
-        return;
-    m_focusRequested = true;
-    // On a later turn of the event loop, once the window is up: typing then goes to the field
-    // without a click in it.
+    // On every showing, on a later turn of the event loop once the window is up: typing then goes
+    // to the field without a click in it, whatever had the focus when the panel was last hidden.
     QTimer::singleShot(0, m_searchField,
                        [field = m_searchField] { field->setFocus(Qt::OtherFocusReason); });
 }

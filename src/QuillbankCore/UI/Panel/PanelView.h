@@ -73,7 +73,6 @@ private:
     // The values the scroll reactions last saw: they react to changes only.
     qint64 m_lastSelectedIndex = 0;
     QString m_lastQuery;
-    bool m_focusRequested = false;
     bool m_markedText = false;
     bool m_deadKeyPending = false;
 };
