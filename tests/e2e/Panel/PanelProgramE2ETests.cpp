@@ -164,21 +164,31 @@ TEST_F(PanelProgramE2E, ControlCommaInThePanelOpensTheSettings) {
 
 // The user clicks into another window, which takes the keyboard from the panel, and at once
 // presses the hot key: the panel comes back with the keyboard rather than going away.
-// Disabled: on this desktop the window manager takes the click's focus only after the hot key
-// has reached the program, so the press still finds the panel focused and hides it; the test does
-// not yet show the case it guards (a click, the focus moved, then the hot key within the panel's
-// focus-loss delay). The toggle's rule is tested in the panel's ui tests.
-TEST_F(PanelProgramE2E, DISABLED_TheHotKeyRightAfterAClickElsewhereShowsThePanel) {
+TEST_F(PanelProgramE2E, TheHotKeyRightAfterAClickElsewhereShowsThePanel) {
     launch();
     startTarget();
     const QString target = run("xdotool", {"getactivewindow"});
     run("xdotool", {"windowmove", "--sync", target, "0", "0"});
+    // The middle of the text field, in screen coordinates: a press on the window manager's title
+    // bar would not move the focus on every desktop.
+    QHash<QString, int> place;
+    for (const QString& line : run("xdotool", {"getwindowgeometry", "--shell", target}).split('\n')) {
+        const QStringList parts = line.split('=');
+        if (parts.size() == 2) place.insert(parts[0], parts[1].toInt());
+    }
+    const QString x = QString::number(place["X"] + place["WIDTH"] / 2);
+    const QString y = QString::number(place["Y"] + place["HEIGHT"] / 2);
+    // On this desktop the first press into a window that got the focus when it appeared does not
+    // move the focus there after one of the program's windows took it (openbox, seen with the
+    // settings window as well): a first press while the target is in front settles that.
+    run("xdotool", {"mousemove", "--sync", x, y});
+    run("xdotool", {"click", "1"});
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(openPanel()) << describeWindows();
         // The hot key follows as soon as the window manager has given the click's window the
         // focus: well inside the panel's focus-loss delay, but never ahead of the click itself.
-        run("xdotool", {"mousemove", "--window", target, "20", "20", "click", "1"});
+        run("xdotool", {"click", "1"});
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return run("xdotool", {"getactivewindow"}) == target; }, timeoutMs))
             << describeWindows();
