@@ -178,11 +178,7 @@ TEST_F(PanelProgramE2E, TheHotKeyRightAfterAClickElsewhereShowsThePanel) {
     }
     const QString x = QString::number(place["X"] + place["WIDTH"] / 2);
     const QString y = QString::number(place["Y"] + place["HEIGHT"] / 2);
-    // On this desktop the first press into a window that got the focus when it appeared does not
-    // move the focus there after one of the program's windows took it (openbox, seen with the
-    // settings window as well): a first press while the target is in front settles that.
     run("xdotool", {"mousemove", "--sync", x, y});
-    run("xdotool", {"click", "1"});
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(openPanel()) << describeProgram();
