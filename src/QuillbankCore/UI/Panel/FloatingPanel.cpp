@@ -83,6 +83,9 @@ bool FloatingPanel::event(QEvent* event) {
     case QEvent::WindowDeactivate:
         emit resignedActive();
         break;
+    case QEvent::WindowActivate:
+        emit becameActive();
+        break;
     default:
         break;
     }

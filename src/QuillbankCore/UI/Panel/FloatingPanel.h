@@ -30,6 +30,8 @@ public:
 signals:
     // The panel was the active window and no longer is.
     void resignedActive();
+    // The panel became the active window.
+    void becameActive();
 
 protected:
     bool event(QEvent* event) override;

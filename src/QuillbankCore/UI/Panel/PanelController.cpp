@@ -32,6 +32,8 @@ namespace {
 constexpr quint32 returnKey = 36;
 constexpr quint32 keypadEnterKey = 76;
 constexpr std::chrono::milliseconds focusSettleTime{150};
+// How many settle times a showing's own activation may take before a loss counts anyway.
+constexpr int activationWaitRounds = 20;
 constexpr quint32 escapeKey = 53;
 constexpr quint32 downKey = 125;
 constexpr quint32 upKey = 126;
@@ -75,6 +77,7 @@ void PanelController::ensurePanel() {
         return;
     m_panel = new FloatingPanel;
     connect(m_panel, &FloatingPanel::resignedActive, this, &PanelController::panelResignedActive);
+    connect(m_panel, &FloatingPanel::becameActive, this, [this] { m_activatedSinceShow = true; });
     m_panel->winId();
 }
 
@@ -132,6 +135,7 @@ void PanelController::show() {
     m_shownSize = m_panel->size();
     installKeyMonitor();
     m_windowHints->prepare(m_panel->windowHandle());
+    m_activatedSinceShow = false;
     m_panel->show();
     m_panel->raise();
     m_panel->activateWindow();
@@ -159,10 +163,20 @@ void PanelController::panelResignedActive() {
     // within that moment (the hot key pressed right after a paste), the panel hears of its old
     // loss only after it was shown, before its new focus arrives. Whether the focus really went
     // elsewhere is therefore decided once the window manager has had time to answer.
-    QTimer::singleShot(focusSettleTime, this, [this] {
-        if (m_panel && m_panel->isVisible() && !m_panel->isActiveWindow())
-            hide();
-    });
+    QTimer::singleShot(focusSettleTime, this, [this] { settleResignation(0); });
+}
+
+void PanelController::settleResignation(int round) {
+    if (!m_panel || !m_panel->isVisible() || m_panel->isActiveWindow())
+        return;
+    // Not activated since it was shown: the loss is an earlier showing's, reported late, and the
+    // activation this showing asked for is still on its way (a busy machine or window manager).
+    // Wait for it a while longer; a window manager that never answers leaves the rule as it was.
+    if (!m_activatedSinceShow && round < activationWaitRounds) {
+        QTimer::singleShot(focusSettleTime, this, [this, round] { settleResignation(round + 1); });
+        return;
+    }
+    hide();
 }
 
 bool PanelController::panelHasFocus() const {

@@ -107,6 +107,7 @@ private:
     bool handleKey(QKeyEvent* event);
     void commit(const ClipboardItem& item);
     void panelResignedActive();
+    void settleResignation(int round);
 
     std::shared_ptr<HistoryStore> m_store;
     PanelViewModel* m_viewModel;
@@ -120,5 +121,8 @@ private:
     // Entries taken out of the list whose removal the store has not finished.
     QSet<QString> m_removing;
     bool m_keyMonitorInstalled = false;
+    // Whether the window has been activated since it was last shown: a loss of focus reported
+    // before that belongs to an earlier showing.
+    bool m_activatedSinceShow = false;
     std::optional<RunningApplication> m_previousApp;
 };
