@@ -56,8 +56,9 @@ int main(int argc, char** argv) {
                                PasteboardClassifier::sha256Hex(png)};
             } else {
                 const QString text = textOfLength(number);
-                clip = NewClip{ClipboardItemType::text, text, std::nullopt, QStringLiteral("kate"),
-                               PasteboardClassifier::sha256Hex(text.toUtf8())};
+                clip =
+                    NewClip{ClipboardItemType::text, text.toUtf8(), std::nullopt,
+                            QStringLiteral("kate"), PasteboardClassifier::sha256Hex(text.toUtf8())};
             }
             store->add(clip, start.addSecs(number * 20));
         }

@@ -1,7 +1,8 @@
-// The main-thread cost of a new clipboard content: classifying a snapshot and hashing its bytes,
-// against the bare OpenSSL SHA-256 of the same bytes as the floor. Compare each Classify
+// The capture worker's cost of a new clipboard content: classifying a snapshot and hashing its
+// bytes, against the bare OpenSSL SHA-256 of the same bytes as the floor. Compare each Classify
 // benchmark with the Floor of the same size.
 #include "Capture/PasteboardClassifier.h"
+#include "Platform/ClipboardText.h"
 
 #include <QRandomGenerator>
 
@@ -58,17 +59,25 @@ void FloorImage(benchmark::State& state) {
     floor(state, randomBytes(state.range(0)));
 }
 
+// What the worker does with an offered text: the UTF-8 check, then the classification.
 void ClassifyText(benchmark::State& state, const char* sentence) {
-    PasteboardSnapshot snapshot;
-    snapshot.string = text(sentence);
-    classify(state, snapshot, snapshot.string->toUtf8().size());
+    const QByteArray offered = text(sentence).toUtf8();
+    const PasteboardClassifier classifier;
+    const std::optional<QString> sourceApp = QString("Editor");
+    for (auto _ : state) {
+        PasteboardSnapshot snapshot;
+        snapshot.string = ClipboardText::fromUtf8(offered);
+        std::optional<NewClip> clip = classifier.classify(snapshot, sourceApp);
+        benchmark::DoNotOptimize(clip);
+    }
+    state.SetBytesProcessed(state.iterations() * offered.size());
 }
 
 void FloorText(benchmark::State& state, const char* sentence) {
     floor(state, text(sentence).toUtf8());
 }
 
-// Every non-ASCII letter costs the conversion to UTF-8 far more than an ASCII one.
+// ASCII takes the UTF-8 check's fast path; other letters do not.
 const char* const english = "Quick action: the coffee is served at three. ";
 const char* const portuguese = "Ação rápida: o café é servido às três. ";
 

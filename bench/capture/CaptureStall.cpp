@@ -31,9 +31,13 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -106,8 +110,29 @@ template <typename Predicate> bool spinUntil(Predicate done, int ms) {
     return true;
 }
 
+// Runs the event loop until `done`, asked every 5 ms on a thread of its own, holds or `ms` have
+// passed; whether it holds. The probe (a database opened and read) is the benchmark's work, not
+// the program's: on the main thread it would be measured as the program's stall.
+bool spinUntilProbed(const std::function<bool()>& done, int ms) {
+    std::atomic<bool> held = false;
+    std::atomic<bool> stop = false;
+    std::thread probe([&] {
+        while (!stop) {
+            if (done()) {
+                held = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    spinUntil([&] { return held.load(); }, ms);
+    stop = true;
+    probe.join();
+    return held;
+}
+
 // Whether the history holds an entry with `hash`, asked on a connection of its own that never
-// waits: the store's own would wait for the add in progress, which the main thread never does.
+// waits: the store's own would wait for the add in progress.
 bool committed(const QString& database, const QString& hash) {
     sqlite3* db = nullptr;
     bool found = false;
@@ -134,13 +159,16 @@ bool measureLargeCopy(const char* name, const QByteArray& bytes, const QString& 
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         return false;
     file.close();
-    meter.start();
     QElapsedTimer sinceCopy;
     sinceCopy.start();
     QProcess xclip;
     xclip.start("xclip", {"-quiet", "-selection", "clipboard", "-t", target, "-i", path});
+    // Measured from here: the fork above, of a process that holds the 100 MB, is the benchmark's
+    // work. Nothing of the capture has run yet, as the notice of the copy comes through the
+    // event loop.
+    meter.start();
     const bool stored =
-        spinUntil([&] { return committed(folder.filePath("db"), hash); }, 120000);
+        spinUntilProbed([&] { return committed(folder.filePath("db"), hash); }, 120000);
     const double storedMs = double(sinceCopy.nsecsElapsed()) / 1e6;
     spin(300);
     std::printf("%s: longest main-thread gap %.1f ms (%s after %.0f ms)\n", name, meter.stopMs(),
@@ -226,7 +254,7 @@ int main(int argc, char** argv) {
         spinUntil([&] { return held.elapsed() > 5000; }, 10000);
         sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(holder);
-        const bool stored = spinUntil(
+        const bool stored = spinUntilProbed(
             [&] {
                 return std::all_of(hashes.begin(), hashes.end(), [&](const QString& hash) {
                     return committed(folder.filePath("db"), hash);

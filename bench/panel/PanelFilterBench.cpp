@@ -68,8 +68,9 @@ public:
             text += QString::number(i);
             const QString hash = QString::fromLatin1(
                 QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
-            m_store->add(NewClip{ClipboardItemType::text, text, std::nullopt, std::nullopt, hash},
-                         start.addSecs(i));
+            m_store->add(
+                NewClip{ClipboardItemType::text, text.toUtf8(), std::nullopt, std::nullopt, hash},
+                start.addSecs(i));
         }
     }
 

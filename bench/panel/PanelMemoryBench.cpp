@@ -114,7 +114,7 @@ void fillBig(const QString& folder) {
                 text += line.arg(i);
         }
         text += QStringLiteral(" end-marker-%1").arg(i);
-        store.add(NewClip{ClipboardItemType::text, text, std::nullopt, std::nullopt,
+        store.add(NewClip{ClipboardItemType::text, text.toUtf8(), std::nullopt, std::nullopt,
                           hashOf(text.toUtf8())},
                   QDateTime::currentDateTimeUtc().addSecs(i - 100));
     }
@@ -203,13 +203,16 @@ int churn() {
         case 1:
             clip.type = ClipboardItemType::file;
             clip.textContent =
-                FilePathCoding::encode({QUrl::fromLocalFile(QStringLiteral("/home/u/f%1.txt").arg(copy)),
-                                        QUrl::fromLocalFile(QStringLiteral("/home/u/g%1").arg(copy))});
-            clip.contentHash = hashOf(clip.textContent->toUtf8());
+                FilePathCoding::encode(
+                    {QUrl::fromLocalFile(QStringLiteral("/home/u/f%1.txt").arg(copy)),
+                     QUrl::fromLocalFile(QStringLiteral("/home/u/g%1").arg(copy))})
+                    .toUtf8();
+            clip.contentHash = hashOf(*clip.textContent);
             break;
         default:
-            clip.textContent = QStringLiteral("copied text number %1\nwith a second line").arg(copy);
-            clip.contentHash = hashOf(clip.textContent->toUtf8());
+            clip.textContent =
+                QStringLiteral("copied text number %1\nwith a second line").arg(copy).toUtf8();
+            clip.contentHash = hashOf(*clip.textContent);
             break;
         }
         bench.store->addAndEnforceLimit(clip, QDateTime::currentDateTimeUtc(), 500);

@@ -98,8 +98,8 @@ void fill(HistoryStore& store) {
             clip.contentHash = PasteboardClassifier::sha256Hex(*clip.blobData);
         } else {
             clip.type = ClipboardItemType::text;
-            clip.textContent = textOfSize(i);
-            clip.contentHash = PasteboardClassifier::sha256Hex(clip.textContent->toUtf8());
+            clip.textContent = textOfSize(i).toUtf8();
+            clip.contentHash = PasteboardClassifier::sha256Hex(*clip.textContent);
         }
         store.add(clip, start.addSecs(i * 60));
     }

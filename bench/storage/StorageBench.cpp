@@ -183,7 +183,7 @@ protected:
 
     NewClip newText() {
         const qint64 number = storedEntries + m_next++;
-        return NewClip{ClipboardItemType::text, textFor(number), std::nullopt,
+        return NewClip{ClipboardItemType::text, textFor(number).toUtf8(), std::nullopt,
                        QStringLiteral("org.example.editor"), hashFor('b', number)};
     }
 
@@ -203,7 +203,7 @@ BENCHMARK_DEFINE_F(StoreBench, AddReCopiedText)(benchmark::State& state) {
     qint64 number = 0;
     for (auto _ : state) {
         const qint64 n = (number++ * 7919) % storedEntries;
-        const NewClip clip{ClipboardItemType::text, textFor(n), std::nullopt,
+        const NewClip clip{ClipboardItemType::text, textFor(n).toUtf8(), std::nullopt,
                            QStringLiteral("org.example.other"), hashFor('a', n)};
         m_store->add(clip, QDateTime::currentDateTimeUtc());
     }

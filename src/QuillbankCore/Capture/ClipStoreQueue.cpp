@@ -14,7 +14,7 @@ namespace {
 qint64 sizeOf(const NewClip& clip) {
     qint64 bytes = clip.blobData ? clip.blobData->size() : 0;
     if (clip.textContent)
-        bytes += clip.textContent->size() * qint64(sizeof(QChar));
+        bytes += clip.textContent->size();
     return bytes;
 }
 
@@ -123,7 +123,7 @@ void ClipStoreQueue::run() {
         if (m_waiting.empty())
             return;
         // Taken out only once stored: while it waits for the database it counts as waiting.
-        const Job job = m_waiting.front();
+        Job job = m_waiting.front();
         m_storing = true;
         lock.unlock();
         const Result result = store(job);
@@ -148,10 +148,12 @@ void ClipStoreQueue::run() {
         const bool report = result == Result::stored && m_dropped > 0;
         if (m_waiting.empty())
             m_idle.notify_all();
-        if (report) {
-            lock.unlock();
+        lock.unlock();
+        // The content is freed outside the lock: a large one takes a while to give back, and the
+        // main thread hands over the next clip under that lock.
+        job = {};
+        if (report)
             reportDropped();
-            lock.lock();
-        }
+        lock.lock();
     }
 }

@@ -9,9 +9,6 @@
 
 #include <openssl/evp.h>
 
-#include <algorithm>
-#include <memory>
-
 namespace {
 
 bool isNonEmpty(const std::optional<QByteArray>& bytes) {
@@ -29,13 +26,12 @@ bool isMarkedSecret(PasteboardContents& contents) {
     return value.compare("secret", Qt::CaseInsensitive) == 0;
 }
 
-NewClip textClip(ClipboardItemType type, const QString& text,
+NewClip textClip(ClipboardItemType type, const QByteArray& text,
                  const std::optional<QString>& sourceApp) {
-    return NewClip{type, text, std::nullopt, sourceApp,
-                   PasteboardClassifier::sha256HexOfText(text)};
+    return NewClip{type, text, std::nullopt, sourceApp, PasteboardClassifier::sha256Hex(text)};
 }
 
-NewClip bytesClip(ClipboardItemType type, std::optional<QString> text, const QByteArray& bytes,
+NewClip bytesClip(ClipboardItemType type, std::optional<QByteArray> text, const QByteArray& bytes,
                   const std::optional<QString>& sourceApp) {
     return NewClip{type, std::move(text), bytes, sourceApp, PasteboardClassifier::sha256Hex(bytes)};
 }
@@ -66,7 +62,7 @@ PasteboardClassifier::classify(const PasteboardSnapshot& snapshot,
     if (snapshot.isSecret)
         return std::nullopt;
     if (!snapshot.fileURLs.isEmpty())
-        return textClip(ClipboardItemType::file, FilePathCoding::encode(snapshot.fileURLs),
+        return textClip(ClipboardItemType::file, FilePathCoding::encode(snapshot.fileURLs).toUtf8(),
                         sourceApp);
     if (isNonEmpty(snapshot.imageData))
         return bytesClip(ClipboardItemType::image, std::nullopt, *snapshot.imageData, sourceApp);
@@ -74,9 +70,12 @@ PasteboardClassifier::classify(const PasteboardSnapshot& snapshot,
         return bytesClip(ClipboardItemType::pdf, std::nullopt, *snapshot.pdfData, sourceApp);
     if (isNonEmpty(snapshot.rtfData)) {
         // The plain text that came with the RTF is the one its source meant, even when empty.
-        std::optional<QString> text = snapshot.string;
-        if (!text)
-            text = RtfPlainTextReader::plainText(*snapshot.rtfData);
+        std::optional<QByteArray> text = snapshot.string;
+        if (!text) {
+            if (const std::optional<QString> plain =
+                    RtfPlainTextReader::plainText(*snapshot.rtfData))
+                text = plain->toUtf8();
+        }
         return bytesClip(ClipboardItemType::rtf, std::move(text), *snapshot.rtfData, sourceApp);
     }
     if (snapshot.string && !snapshot.string->isEmpty())
@@ -93,33 +92,4 @@ QString PasteboardClassifier::sha256Hex(QByteArrayView bytes) {
     else // only when OpenSSL cannot allocate its context
         hex = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
     return QString::fromLatin1(hex);
-}
-
-QString PasteboardClassifier::sha256HexOfText(QStringView text) {
-    // A small text costs nothing to convert whole.
-    constexpr qsizetype piece = 1 << 16;
-    if (text.size() <= piece)
-        return sha256Hex(text.toUtf8());
-    // A large one is converted a piece at a time: its UTF-8 form whole would be one more copy
-    // of a content that may be hundreds of megabytes.
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                          &EVP_MD_CTX_free);
-    if (!context || !EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr))
-        return sha256Hex(text.toUtf8());
-    for (qsizetype start = 0; start < text.size();) {
-        qsizetype length = std::min(piece, text.size() - start);
-        // A surrogate pair is one character: cut before it, not through it.
-        if (start + length < text.size() && text[start + length - 1].isHighSurrogate() &&
-            text[start + length].isLowSurrogate())
-            --length;
-        const QByteArray utf8 = text.sliced(start, length).toUtf8();
-        EVP_DigestUpdate(context.get(), utf8.constData(), size_t(utf8.size()));
-        start += length;
-    }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (!EVP_DigestFinal_ex(context.get(), digest, &length))
-        return sha256Hex(text.toUtf8());
-    return QString::fromLatin1(
-        QByteArray::fromRawData(reinterpret_cast<const char*>(digest), int(length)).toHex());
 }

@@ -4,7 +4,6 @@
 #include "Storage/NewClip.h"
 
 #include <QByteArrayView>
-#include <QStringView>
 
 #include <optional>
 
@@ -23,8 +22,6 @@ public:
     std::optional<NewClip> classify(const PasteboardSnapshot& snapshot,
                                     const std::optional<QString>& sourceApp) const;
 
-    // 64 lowercase hexadecimal characters.
+    // 64 lowercase hexadecimal characters. A text's hash is that of its UTF-8 bytes.
     static QString sha256Hex(QByteArrayView bytes);
-    // sha256Hex() of the text's UTF-8 form, without ever holding that form whole.
-    static QString sha256HexOfText(QStringView text);
 };

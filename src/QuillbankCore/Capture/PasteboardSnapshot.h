@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QString>
 #include <QUrl>
 
 #include <optional>
@@ -10,7 +9,8 @@
 // One read of the clipboard representations that the history keeps. The bytes are the
 // clipboard's own, unchanged. Built by PasteboardClassifier::snapshot(), classified, dropped.
 struct PasteboardSnapshot {
-    std::optional<QString> string{};
+    // In UTF-8.
+    std::optional<QByteArray> string{};
     std::optional<QByteArray> rtfData{};
     // The PNG bytes, else the TIFF bytes.
     std::optional<QByteArray> imageData{};

@@ -71,10 +71,10 @@ QString selectStatement(const QString& rest) {
     return QStringLiteral("SELECT * FROM %1 ").arg(quoted(ClipboardItemRecord::tableName)) + rest;
 }
 
-// The eight columns after id, in field order.
-QList<DatabaseValue> valuesAfterId(const ClipboardItem& item) {
+// The eight columns after id, in field order, with `text` as textContent.
+QList<DatabaseValue> valuesAfterId(const ClipboardItem& item, DatabaseValue text) {
     return {ClipboardItemTypes::rawValue(item.type),
-            databaseValue(item.textContent),
+            std::move(text),
             databaseValue(item.contentPath),
             item.contentHash,
             databaseValue(item.sourceApp),
@@ -102,9 +102,11 @@ QString ClipboardItemRecord::createIndexStatement() {
         .arg(quoted(createdAtIndexName), quoted(tableName), quoted("createdAt"));
 }
 
-void ClipboardItemRecord::insert(DatabaseConnection& connection, const ClipboardItem& item) {
+void ClipboardItemRecord::insert(DatabaseConnection& connection, const ClipboardItem& item,
+                                 const std::optional<QByteArray>& utf8Text) {
     static const QString sql = insertStatement();
-    connection.execute(sql, QList<DatabaseValue>{item.id} + valuesAfterId(item));
+    connection.execute(sql, QList<DatabaseValue>{item.id} +
+                                valuesAfterId(item, databaseValue(utf8Text)));
 }
 
 void ClipboardItemRecord::updateCopy(DatabaseConnection& connection, const ClipboardItem& item,
@@ -140,12 +142,30 @@ ClipboardItem ClipboardItemRecord::decode(const DatabaseRow& row) {
     return item;
 }
 
-std::optional<ClipboardItem> ClipboardItemRecord::fetchByContentHash(DatabaseConnection& connection,
-                                                                     const QString& contentHash) {
-    static const QString sql = selectStatement(QStringLiteral("WHERE \"contentHash\" = ? LIMIT 1"));
+std::optional<ClipboardItem>
+ClipboardItemRecord::fetchByContentHashWithoutText(DatabaseConnection& connection,
+                                                   const QString& contentHash) {
+    static const QString sql = [] {
+        const QString names = joinedColumns(QStringLiteral(", "), [](const Column& c) {
+            const bool text = QByteArrayView(c.name) == "textContent";
+            return text ? QStringLiteral("NULL AS ") + quoted(c.name) : quoted(c.name);
+        });
+        return QStringLiteral("SELECT %1 FROM %2 WHERE \"contentHash\" = ? LIMIT 1")
+            .arg(names, quoted(tableName));
+    }();
     std::optional<ClipboardItem> found;
     connection.query(sql, {contentHash}, [&](const DatabaseRow& row) { found = decode(row); });
     return found;
+}
+
+std::optional<QString> ClipboardItemRecord::fetchText(DatabaseConnection& connection,
+                                                      const QString& id) {
+    static const QString sql = QStringLiteral("SELECT \"textContent\" FROM %1 WHERE %2 = ?")
+                                   .arg(quoted(tableName), quoted(columns[0].name));
+    std::optional<QString> text;
+    connection.query(sql, {id},
+                     [&](const DatabaseRow& row) { text = row.optionalText("textContent"); });
+    return text;
 }
 
 QList<ClipboardItem> ClipboardItemRecord::fetchNewest(DatabaseConnection& connection,

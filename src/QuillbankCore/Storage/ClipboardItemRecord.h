@@ -2,6 +2,7 @@
 
 #include "ClipboardItem.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -22,8 +23,11 @@ public:
     static QString createTableStatement();
     static QString createIndexStatement();
 
-    // Writes all nine columns; a second row with the same id or content hash fails the statement.
-    static void insert(DatabaseConnection& connection, const ClipboardItem& item);
+    // Writes all nine columns, textContent from `utf8Text` (the item's own is not read): a copied
+    // text goes in as the UTF-8 bytes it came in, never converted. A second row with the same id
+    // or content hash fails the statement.
+    static void insert(DatabaseConnection& connection, const ClipboardItem& item,
+                       const std::optional<QByteArray>& utf8Text);
     // Writes the item's createdAt, and its contentPath and sizeBytes when `withFile`, into the row
     // with the item's id; throws RecordNotFoundError when there is none. The other columns keep
     // their stored form: a value that reads leniently (a date in another text form, a number
@@ -35,8 +39,12 @@ public:
     // Throws RowDecodingError when the row does not make an entry.
     static ClipboardItem decode(const DatabaseRow& row);
 
-    static std::optional<ClipboardItem> fetchByContentHash(DatabaseConnection& connection,
-                                                           const QString& contentHash);
+    // The entry with that hash without its text (textContent none), which may be hundreds of
+    // megabytes and which a new copy of the same content does not need.
+    static std::optional<ClipboardItem>
+    fetchByContentHashWithoutText(DatabaseConnection& connection, const QString& contentHash);
+    // The text of the entry `id`; none when it has none or there is no such entry.
+    static std::optional<QString> fetchText(DatabaseConnection& connection, const QString& id);
     // Newest createdAt first, at most `limit` rows when given. One row that does not decode makes
     // the whole fetch throw.
     static QList<ClipboardItem> fetchNewest(DatabaseConnection& connection,

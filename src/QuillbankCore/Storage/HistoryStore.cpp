@@ -115,7 +115,9 @@ ClipboardItem HistoryStore::add(const NewClip& clip, const QDateTime& now) {
     std::optional<QString> written;
     try {
         return databaseAtItsPath()->dbQueue().write([&](DatabaseConnection& connection) {
-            return addInTransaction(connection, clip, now, written);
+            ClipboardItem item = addInTransaction(connection, clip, now, written);
+            item.textContent = ClipboardItemRecord::fetchText(connection, item.id);
+            return item;
         });
     } catch (...) {
         if (written)
@@ -128,7 +130,7 @@ ClipboardItem HistoryStore::addInTransaction(DatabaseConnection& connection, con
                                              const QDateTime& now,
                                              std::optional<QString>& written) {
     std::optional<ClipboardItem> existing =
-        ClipboardItemRecord::fetchByContentHash(connection, clip.contentHash);
+        ClipboardItemRecord::fetchByContentHashWithoutText(connection, clip.contentHash);
     if (existing)
         return refresh(connection, *std::move(existing), clip, now, written);
     return insert(connection, clip, now, written);
@@ -156,7 +158,7 @@ ClipboardItem HistoryStore::refresh(DatabaseConnection& connection, ClipboardIte
 ClipboardItem HistoryStore::insert(DatabaseConnection& connection, const NewClip& clip,
                                    const QDateTime& now, std::optional<QString>& written) {
     ClipboardItem entry;
-    entry.sizeBytes = clip.textContent ? clip.textContent->toUtf8().size() : 0;
+    entry.sizeBytes = clip.textContent ? clip.textContent->size() : 0;
     if (clip.blobData) {
         written = m_blobStore->write(*clip.blobData);
         entry.contentPath = written;
@@ -164,21 +166,19 @@ ClipboardItem HistoryStore::insert(DatabaseConnection& connection, const NewClip
     }
     entry.id = newUuidText();
     entry.type = clip.type;
-    entry.textContent = clip.textContent;
     entry.contentHash = clip.contentHash;
     entry.sourceApp = clip.sourceApp;
     entry.createdAt = now;
-    ClipboardItemRecord::insert(connection, entry);
+    ClipboardItemRecord::insert(connection, entry, clip.textContent);
     return entry;
 }
 
-ClipboardItem HistoryStore::addAndEnforceLimit(const NewClip& clip, const QDateTime& now,
-                                               qint64 limit) {
+QString HistoryStore::addAndEnforceLimit(const NewClip& clip, const QDateTime& now, qint64 limit) {
     std::optional<QString> written;
     std::vector<QString> doomedFiles;
-    ClipboardItem item;
+    QString id;
     try {
-        item = databaseAtItsPath()->dbQueue().write([&](DatabaseConnection& connection) {
+        id = databaseAtItsPath()->dbQueue().write([&](DatabaseConnection& connection) {
             ClipboardItem added = addInTransaction(connection, clip, now, written);
             // A trim that fails is undone alone; the copy is kept and the next capture trims.
             connection.execute(QStringLiteral("SAVEPOINT trim"));
@@ -192,7 +192,7 @@ ClipboardItem HistoryStore::addAndEnforceLimit(const NewClip& clip, const QDateT
                     connection.execute(QStringLiteral("RELEASE trim"));
                 }
             }
-            return added;
+            return added.id;
         });
     } catch (...) {
         if (written)
@@ -200,7 +200,7 @@ ClipboardItem HistoryStore::addAndEnforceLimit(const NewClip& clip, const QDateT
         throw;
     }
     removeBlobFiles(doomedFiles);
-    return item;
+    return id;
 }
 
 void HistoryStore::enforceLimit(qint64 limit) {

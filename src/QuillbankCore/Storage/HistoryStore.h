@@ -47,8 +47,9 @@ public:
 
     // What a capture does: add(), then enforceLimit(), committed together, so that nobody reads
     // the history beyond its limit. The add throws as add() does; a failed trim is left for the
-    // next capture and the add is kept.
-    ClipboardItem addAndEnforceLimit(const NewClip& clip, const QDateTime& now, qint64 limit);
+    // next capture and the add is kept. Gives the entry's id: unlike add(), it never reads the
+    // entry's text back, which may be hundreds of megabytes.
+    QString addAndEnforceLimit(const NewClip& clip, const QDateTime& now, qint64 limit);
 
     // Deletes the entry, then its blob file once the deletion is committed. False when no entry
     // has that id.
@@ -92,6 +93,7 @@ private:
     // anyone write to.
     std::shared_ptr<DatabaseManager> databaseAtItsPath();
     void removeUnnamedBlobFiles();
+    // The entry as stored, without its text.
     ClipboardItem addInTransaction(DatabaseConnection& connection, const NewClip& clip,
                                    const QDateTime& now, std::optional<QString>& written);
     void removeBlobFiles(const std::vector<QString>& files) const;

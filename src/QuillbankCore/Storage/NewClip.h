@@ -10,7 +10,9 @@
 // One captured clipboard content that is not stored yet.
 struct NewClip {
     ClipboardItemType type = ClipboardItemType::text;
-    std::optional<QString> textContent;
+    // In UTF-8, the form in which it is stored and hashed: a copied text may be hundreds of
+    // megabytes, and it goes from the clipboard to the database without a conversion.
+    std::optional<QByteArray> textContent;
     std::optional<QByteArray> blobData;
     std::optional<QString> sourceApp;
     QString contentHash;

@@ -45,7 +45,7 @@ Statement::~Statement() {
     sqlite3_finalize(m_statement);
 }
 
-void Statement::bind(const QList<DatabaseValue>& arguments) {
+void Statement::bind(const QList<DatabaseValue>& arguments, QList<QByteArray>& converted) {
     const int expected = sqlite3_bind_parameter_count(m_statement);
     if (expected != arguments.size()) {
         throw DatabaseError(
@@ -59,9 +59,10 @@ void Statement::bind(const QList<DatabaseValue>& arguments) {
         if (const auto* number = std::get_if<qint64>(&value)) {
             code = sqlite3_bind_int64(m_statement, i + 1, *number);
         } else if (const auto* text = std::get_if<QString>(&value)) {
-            const QByteArray utf8 = text->toUtf8();
-            code = sqlite3_bind_text64(m_statement, i + 1, utf8.constData(), quint64(utf8.size()),
-                                       SQLITE_TRANSIENT, SQLITE_UTF8);
+            converted.append(text->toUtf8());
+            code = bindText(i + 1, converted.constLast());
+        } else if (const auto* utf8 = std::get_if<QByteArray>(&value)) {
+            code = bindText(i + 1, *utf8);
         } else {
             code = sqlite3_bind_null(m_statement, i + 1);
         }
@@ -70,6 +71,13 @@ void Statement::bind(const QList<DatabaseValue>& arguments) {
                                 QString::fromUtf8(sqlite3_errmsg(m_connection)), m_sql, arguments);
         }
     }
+}
+
+int Statement::bindText(int index, const QByteArray& utf8) {
+    // Static: the bytes outlive the run, whose end clears the bindings before they go (see
+    // execute() and query()), so SQLite need not copy them.
+    return sqlite3_bind_text64(m_statement, index, utf8.constData(), quint64(utf8.size()),
+                               SQLITE_STATIC, SQLITE_UTF8);
 }
 
 bool Statement::step(const QList<DatabaseValue>& arguments) {
@@ -83,16 +91,18 @@ bool Statement::step(const QList<DatabaseValue>& arguments) {
 }
 
 void Statement::execute(const QList<DatabaseValue>& arguments) {
+    QList<QByteArray> converted; // destroyed after the bindings are cleared
     ResetOnExit resetOnExit(m_statement);
-    bind(arguments);
+    bind(arguments, converted);
     while (step(arguments)) {
     }
 }
 
 void Statement::query(const QList<DatabaseValue>& arguments,
                       const std::function<void(const DatabaseRow&)>& onRow) {
+    QList<QByteArray> converted; // destroyed after the bindings are cleared
     ResetOnExit resetOnExit(m_statement);
-    bind(arguments);
+    bind(arguments, converted);
     const DatabaseRow row(m_statement);
     while (step(arguments))
         onRow(row);

@@ -2,6 +2,7 @@
 
 #include "DatabaseValue.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -31,7 +32,10 @@ public:
                const std::function<void(const DatabaseRow&)>& onRow);
 
 private:
-    void bind(const QList<DatabaseValue>& arguments);
+    // Binds every argument; the UTF-8 form of each QString goes to `converted`, which must
+    // outlive the bindings.
+    void bind(const QList<DatabaseValue>& arguments, QList<QByteArray>& converted);
+    int bindText(int index, const QByteArray& utf8);
     // True while there is a row.
     bool step(const QList<DatabaseValue>& arguments);
 

@@ -150,7 +150,8 @@ protected:
     }
 
     ClipboardItem storedText(const QString& text) {
-        return temp.store->add(NewClip{ClipboardItemType::text, text, std::nullopt, std::nullopt,
+        return temp.store->add(NewClip{ClipboardItemType::text, text.toUtf8(), std::nullopt,
+                                       std::nullopt,
                                        PasteboardClassifier::sha256Hex(text.toUtf8())},
                                QDateTime::currentDateTimeUtc());
     }

@@ -36,6 +36,9 @@ TEST_F(CaptureE2E, EachKindCopiedByAnotherClientIsRecorded) {
     const QByteArray copiedFiles = "cut\n" + QUrl::fromLocalFile(fileC).toEncoded();
     const QString copiedText = FilePathCoding::encode({QUrl::fromLocalFile(fileC)});
     const QByteArray text = QString("olá, café ✓\n").toUtf8();
+    // Stored as the decoder makes it: each broken sequence a U+FFFD, no mark at the start.
+    const QByteArray brokenText = "\xEF\xBB\xBFol\xC3 \xFF caf\xE9 \xED\xA0\x80 end \xE2\x82";
+    const QString brokenDecoded = QString::fromUtf8(brokenText);
     const QByteArray rtf = "{\\rtf1\\ansi Hello world}";
     const QByteArray otherRtf = "{\\rtf1\\ansi Other name}";
     const QByteArray png = pngBytes();
@@ -52,6 +55,8 @@ TEST_F(CaptureE2E, EachKindCopiedByAnotherClientIsRecorded) {
     };
     const std::vector<Case> cases = {
         {"UTF8_STRING", text, ClipboardItemType::text, QString::fromUtf8(text), false, text},
+        {"UTF8_STRING", brokenText, ClipboardItemType::text, brokenDecoded, false,
+         brokenDecoded.toUtf8()},
         {"text/plain;charset=utf-8", "named by MIME type", ClipboardItemType::text,
          "named by MIME type", false, "named by MIME type"},
         {"STRING", "caf\xe9 in Latin-1", ClipboardItemType::text, "café in Latin-1", false,
@@ -135,7 +140,7 @@ TEST_F(CaptureE2E, PasteArrivesAsPlainCtrlVWhileShiftIsStillHeld) {
     const RunningApplication previousApp = *workspace->frontmostApplication();
     const QByteArray rtf = "{\\rtf1\\ansi {\\b Bold} text}";
     const ClipboardItem item =
-        temp.store->add(NewClip{ClipboardItemType::rtf, QString("Bold text"), rtf, std::nullopt,
+        temp.store->add(NewClip{ClipboardItemType::rtf, QByteArray("Bold text"), rtf, std::nullopt,
                                 PasteboardClassifier::sha256Hex(rtf)},
                         QDateTime::currentDateTimeUtc());
     // Shift+Return chose the entry, and Shift is not up yet.

@@ -69,7 +69,7 @@ TEST_F(CaptureE2E, ReadOfAnOwnerThatNeverEndsItsTransferStopsAtItsBounds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         XcbClipboardReader reader(c.limits);
-        std::optional<QString> text = QString("not read");
+        std::optional<QByteArray> text = QByteArray("not read");
         EXPECT_EQ(reader.read([&](PasteboardContents& contents) { text = contents.string(); }),
                   c.outcome);
         // What had come is dropped, not handed on.
@@ -145,9 +145,10 @@ TEST_F(CaptureE2E, FileEntryPastesAsFilesAndAsPaths) {
     const QList<QUrl> urls = {QUrl::fromLocalFile(temp.folder.filePath("a.txt")),
                               QUrl::fromLocalFile(temp.folder.filePath("b c é.txt"))};
     const QString text = FilePathCoding::encode(urls);
-    const ClipboardItem item = temp.store->add(
-        NewClip{ClipboardItemType::file, text, std::nullopt, std::nullopt, hashOf(text.toUtf8())},
-        QDateTime::currentDateTimeUtc());
+    const ClipboardItem item =
+        temp.store->add(NewClip{ClipboardItemType::file, text.toUtf8(), std::nullopt, std::nullopt,
+                                hashOf(text.toUtf8())},
+                        QDateTime::currentDateTimeUtc());
 
     service->writeToPasteboard(item);
 

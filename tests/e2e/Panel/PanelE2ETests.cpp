@@ -60,7 +60,8 @@ protected:
         const auto add = [&](ClipboardItemType type, std::optional<QString> text,
                              std::optional<QByteArray> bytes = std::nullopt) {
             const QByteArray hashed = bytes ? *bytes : text->toUtf8();
-            store->add(NewClip{type, text, bytes, QStringLiteral("org.example.editor"),
+            const auto utf8 = text ? std::optional<QByteArray>(text->toUtf8()) : std::nullopt;
+            store->add(NewClip{type, utf8, bytes, QStringLiteral("org.example.editor"),
                                PasteboardClassifier::sha256Hex(hashed)},
                        now.addSecs(-60 * minutes--));
         };

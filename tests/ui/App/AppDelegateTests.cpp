@@ -43,7 +43,7 @@ protected:
 
 TEST_F(AppDelegateTest, PanelOpenedAgainWhileTheAlertIsUpLeavesTheClickedRowWhole) {
     const QString text = QStringLiteral("chosen by a click");
-    HistoryStore::makeDefault()->add(NewClip{ClipboardItemType::text, text, std::nullopt,
+    HistoryStore::makeDefault()->add(NewClip{ClipboardItemType::text, text.toUtf8(), std::nullopt,
                                              std::nullopt,
                                              PasteboardClassifier::sha256Hex(text.toUtf8())},
                                      QDateTime::currentDateTimeUtc());

@@ -75,10 +75,12 @@ public:
         m_reads << "fileURLs";
         return m_content.fileURLs;
     }
-    std::optional<QString> string() override {
+    std::optional<QByteArray> string() override {
         const std::lock_guard lock(m_mutex);
         m_reads << "string";
-        return m_content.string;
+        if (!m_content.string)
+            return std::nullopt;
+        return m_content.string->toUtf8();
     }
     std::optional<QByteArray> data(const QString& type) override {
         const std::lock_guard lock(m_mutex);

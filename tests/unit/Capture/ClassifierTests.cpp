@@ -30,24 +30,11 @@ TEST(Classifier, Sha256HexIsTheLowercaseDigestOfTheBytes) {
               "6e340b9cffb37a989ca544e6bb780a2c78901d3fb33738768511a30617afa01d");
 }
 
-TEST(Classifier, TextHashIsTheDigestOfItsUtf8FormAtEverySize) {
-    // Large texts are hashed a piece at a time: a surrogate pair across the end of a piece, and
-    // a lone surrogate, must come out as in the text's whole UTF-8 form.
-    const QString pair = QString::fromUtf8("\U0001F600");
-    const QString piece = QString(65535, 'a') + pair + QString::fromUtf8("ção");
-    const std::vector<QString> texts = {
-        "", "abc", piece, piece.repeated(5), piece + QChar(0xD800), QChar(0xDC00) + piece};
-    for (const QString& text : texts) {
-        SCOPED_TRACE(text.size());
-        EXPECT_EQ(PasteboardClassifier::sha256HexOfText(text), hashOf(text.toUtf8()));
-    }
-}
-
 struct PrecedenceCase {
     const char* name;
     PasteboardSnapshot snapshot;
     std::optional<ClipboardItemType> type;
-    std::optional<QString> text;
+    std::optional<QByteArray> text;
     std::optional<QByteArray> blob;
     QByteArray hashInput;
 };
@@ -60,7 +47,7 @@ TEST(Classifier, FirstRuleThatHoldsMakesTheClip) {
         {"files over their names and icon",
          {.string = "a b.txt", .imageData = png, .fileURLs = {fileA, fileB}},
          ClipboardItemType::file,
-         bothFiles,
+         bothFiles.toUtf8(),
          std::nullopt,
          bothFiles.toUtf8()},
         {"image over its caption",
@@ -153,7 +140,7 @@ TEST(Classifier, HashCarriesNoKind) {
     EXPECT_EQ(classify({.pdfData = "same bytes"})->contentHash,
               classify({.string = "same bytes"})->contentHash);
     EXPECT_EQ(classify({.fileURLs = {QUrl::fromLocalFile(path)}})->contentHash,
-              classify({.string = path})->contentHash);
+              classify({.string = path.toUtf8()})->contentHash);
 }
 
 TEST(Classifier, SameWordsWithOtherFormattingOrCompositionHashApart) {
@@ -164,10 +151,10 @@ TEST(Classifier, SameWordsWithOtherFormattingOrCompositionHashApart) {
     const QString decomposed = QString::fromUtf8("cafe\u0301");
     ASSERT_EQ(composed.normalized(QString::NormalizationForm_C),
               decomposed.normalized(QString::NormalizationForm_C));
-    EXPECT_EQ(classify({.string = composed})->contentHash, hashOf(composed.toUtf8()));
-    EXPECT_EQ(classify({.string = decomposed})->contentHash, hashOf(decomposed.toUtf8()));
-    EXPECT_NE(classify({.string = composed})->contentHash,
-              classify({.string = decomposed})->contentHash);
+    EXPECT_EQ(classify({.string = composed.toUtf8()})->contentHash, hashOf(composed.toUtf8()));
+    EXPECT_EQ(classify({.string = decomposed.toUtf8()})->contentHash, hashOf(decomposed.toUtf8()));
+    EXPECT_NE(classify({.string = composed.toUtf8()})->contentHash,
+              classify({.string = decomposed.toUtf8()})->contentHash);
 }
 
 TEST(Snapshot, ReadsEveryRepresentationInOrder) {
@@ -186,7 +173,7 @@ TEST(Snapshot, ReadsEveryRepresentationInOrder) {
               QStringList({PasteboardType::passwordManagerHint, "fileURLs", "string",
                            PasteboardType::rtf, PasteboardType::png, PasteboardType::pdf}));
     EXPECT_EQ(snapshot.fileURLs, QList<QUrl>{QUrl::fromLocalFile("/tmp/a")});
-    EXPECT_EQ(snapshot.string, QString("a"));
+    EXPECT_EQ(snapshot.string, QByteArray("a"));
     EXPECT_EQ(snapshot.rtfData, rtf);
     EXPECT_EQ(snapshot.imageData, png);
     EXPECT_EQ(snapshot.pdfData, pdf);
@@ -256,6 +243,6 @@ TEST(Snapshot, SecretHintIsReadAsPasswordManagersWriteIt) {
             {.string = "hunter2", .data = {{PasteboardType::passwordManagerHint, hint}}});
         const PasteboardSnapshot snapshot = PasteboardClassifier::snapshot(pasteboard);
         EXPECT_EQ(snapshot.isSecret, secret);
-        EXPECT_EQ(snapshot.string, secret ? std::nullopt : std::optional<QString>("hunter2"));
+        EXPECT_EQ(snapshot.string, secret ? std::nullopt : std::optional<QByteArray>("hunter2"));
     }
 }

@@ -10,7 +10,7 @@
 namespace {
 
 NewClip textClip(const QString& text) {
-    return NewClip{ClipboardItemType::text, text, std::nullopt, std::nullopt,
+    return NewClip{ClipboardItemType::text, text.toUtf8(), std::nullopt, std::nullopt,
                    PasteboardClassifier::sha256Hex(text.toUtf8())};
 }
 
@@ -18,7 +18,8 @@ NewClip textClip(const QString& text) {
 
 TEST(ClipStoreQueue, WhileTheDatabaseIsHeldOnlyTheNewestCopiesWaitAndTheDropIsTold) {
     // Five copies of the same size; either bound keeps two of them.
-    const qint64 clipBytes = QString("copy 1").size() * qint64(sizeof(QChar));
+    // A text is held in UTF-8.
+    const qint64 clipBytes = QByteArray("copy 1").size();
     const std::vector<std::pair<const char*, ClipStoreQueue::Bounds>> cases = {
         {"by count", {.maxClips = 2}},
         {"by size", {.maxBytes = 2 * clipBytes}},

@@ -33,8 +33,9 @@ protected:
     ClipboardItem stored(ClipboardItemType type, std::optional<QString> text,
                          std::optional<QByteArray> blob = std::nullopt) {
         const QByteArray hashInput = blob ? *blob : text.value_or("").toUtf8();
+        const auto utf8 = text ? std::optional<QByteArray>(text->toUtf8()) : std::nullopt;
         return temp.store->add(
-            NewClip{type, text, blob, std::nullopt, PasteboardClassifier::sha256Hex(hashInput)},
+            NewClip{type, utf8, blob, std::nullopt, PasteboardClassifier::sha256Hex(hashInput)},
             QDateTime::currentDateTimeUtc());
     }
 

@@ -189,9 +189,9 @@ TEST_F(PanelLongTextTest, TheSecondLineTellsEntriesOfOneKindApart) {
 
 TEST_F(PanelLongTextTest, TheSecondLineJoinsKindDetailAndAgeWithNowUnderAMinute) {
     // The store's fixture dates its entries in 2024; a fresh copy is made now.
-    data.temp.store->add(NewClip{ClipboardItemType::text, u"a\nb"_s, std::nullopt, std::nullopt,
-                                 u"fresh"_s},
-                         QDateTime::currentDateTimeUtc());
+    data.temp.store->add(
+        NewClip{ClipboardItemType::text, "a\nb"_ba, std::nullopt, std::nullopt, u"fresh"_s},
+        QDateTime::currentDateTimeUtc());
     reloadNow(model);
 
     EXPECT_EQ(model.index(0).data(PanelViewModel::SubtitleRole).toString(),

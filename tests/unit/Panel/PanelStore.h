@@ -28,7 +28,8 @@ struct PanelStore {
         QByteArray hashed = bytes ? *bytes : text.value_or(QString()).toUtf8();
         hashed.prepend(QByteArray::number(int(type)));
         const NewClip clip{
-            type, std::move(text), std::move(bytes), QStringLiteral("org.example.editor"),
+            type, text ? std::optional<QByteArray>(text->toUtf8()) : std::nullopt, std::move(bytes),
+            QStringLiteral("org.example.editor"),
             QString::fromLatin1(
                 QCryptographicHash::hash(hashed, QCryptographicHash::Sha256).toHex())};
         const QDateTime now =

@@ -57,7 +57,7 @@ TEST_F(HistoryStoreTest, AddingTheSameContentAgainMovesItsEntryToTheTopAndKeepsT
 
     NewClip again = textClip("one", QStringLiteral("org.example.other"));
     again.type = ClipboardItemType::rtf; // another kind with the same hash changes nothing
-    again.textContent = QStringLiteral("different text");
+    again.textContent = "different text";
     const ClipboardItem refreshed = m_store->add(again, at(3));
 
     ClipboardItem expected = first;

@@ -54,14 +54,14 @@ protected:
     static NewClip
     textClip(const QString& text,
              std::optional<QString> sourceApp = QStringLiteral("org.example.editor")) {
-        return NewClip{ClipboardItemType::text, text, std::nullopt, std::move(sourceApp),
+        return NewClip{ClipboardItemType::text, text.toUtf8(), std::nullopt, std::move(sourceApp),
                        hashOf(text.toUtf8())};
     }
 
     static NewClip bytesClip(ClipboardItemType type, const QByteArray& bytes,
                              std::optional<QString> text = std::nullopt) {
-        return NewClip{type, std::move(text), bytes, QStringLiteral("org.example.viewer"),
-                       hashOf(bytes)};
+        return NewClip{type, text ? std::optional<QByteArray>(text->toUtf8()) : std::nullopt, bytes,
+                       QStringLiteral("org.example.viewer"), hashOf(bytes)};
     }
 
     // Whole seconds after a fixed instant.

@@ -240,12 +240,14 @@ TEST_F(TrimTest, ACaptureCommitsItsAddAndItsTrimTogether) {
     watch.file = blobPath(doomed);
     watch.commits = 0;
 
-    const ClipboardItem added = m_store->addAndEnforceLimit(textClip("new"), at(5), 3);
+    const QString added = m_store->addAndEnforceLimit(textClip("new"), at(5), 3);
 
     EXPECT_EQ(watch.commits, 1);
     EXPECT_EQ(watch.existedAtCommit, QList<bool>({true}));
     EXPECT_FALSE(QFile::exists(watch.file));
-    EXPECT_EQ(m_store->recentItems(), QList<ClipboardItem>({added, texts[1], texts[0]}));
+    EXPECT_EQ(
+        m_store->recentItems(),
+        QList<ClipboardItem>({m_store->item(added).value_or(ClipboardItem()), texts[1], texts[0]}));
 }
 
 TEST_F(TrimTest, ACaptureWhoseTrimFailsIsKept) {
@@ -254,10 +256,11 @@ TEST_F(TrimTest, ACaptureWhoseTrimFailsIsKept) {
     RawDatabase raw(databasePath());
     raw.exec("CREATE TRIGGER refuse BEFORE DELETE ON clipboardItem "
              "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    const ClipboardItem added = m_store->addAndEnforceLimit(textClip("new"), at(5), 1);
+    const QString added = m_store->addAndEnforceLimit(textClip("new"), at(5), 1);
     const QList<ClipboardItem> items = m_store->recentItems();
     EXPECT_EQ(items.size(), 4);
-    EXPECT_EQ(items.value(0), added);
+    EXPECT_EQ(items.value(0).id, added);
+    EXPECT_EQ(items.value(0).textContent, "new");
     EXPECT_TRUE(QFile::exists(blobPath(first)));
 
     raw.exec("DROP TRIGGER refuse");

@@ -1,5 +1,6 @@
 #include "XcbClipboardContents.h"
 
+#include "Platform/ClipboardText.h"
 #include "Platform/PasteboardType.h"
 
 #include <cstring>
@@ -104,15 +105,15 @@ QList<QUrl> XcbClipboardContents::fileURLs() {
     return files;
 }
 
-std::optional<QString> XcbClipboardContents::string() {
-    if (const auto text = fetch(utf8TextTargets))
-        return QString::fromUtf8(text->bytes);
+std::optional<QByteArray> XcbClipboardContents::string() {
+    if (auto text = fetch(utf8TextTargets))
+        return ClipboardText::fromUtf8(std::move(text->bytes));
     if (const auto text = fetch({latin1TextTarget}))
-        return QString::fromLatin1(text->bytes);
-    if (const auto text = fetch({anyTextTarget})) {
+        return ClipboardText::fromLatin1(text->bytes);
+    if (auto text = fetch({anyTextTarget})) {
         if (text->type == m_requester.atom(utf8TextTargets.first()))
-            return QString::fromUtf8(text->bytes);
-        return QString::fromLatin1(text->bytes);
+            return ClipboardText::fromUtf8(std::move(text->bytes));
+        return ClipboardText::fromLatin1(text->bytes);
     }
     return std::nullopt;
 }

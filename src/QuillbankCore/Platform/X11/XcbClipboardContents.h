@@ -15,7 +15,7 @@ public:
     XcbClipboardContents(XcbSelectionRequester& requester, std::chrono::milliseconds timeout);
 
     QList<QUrl> fileURLs() override;
-    std::optional<QString> string() override;
+    std::optional<QByteArray> string() override;
     std::optional<QByteArray> data(const QString& type) override;
 
     // Whether a request went unanswered: what was read is not the whole content.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -250,8 +251,13 @@ XcbSelectionRequester::convert(xcb_atom_t target, std::chrono::milliseconds time
         conversion.status = failureStatus();
         return conversion;
     }
-    if (property->type == m_incr)
-        return receiveIncrementally(timeout);
+    if (property->type == m_incr) {
+        // Its value is the owner's lower bound of the content's size.
+        quint32 size = 0;
+        if (property->format == 32 && property->bytes.size() >= qsizetype(sizeof(size)))
+            std::memcpy(&size, property->bytes.constData(), sizeof(size));
+        return receiveIncrementally(timeout, size);
+    }
     deleteProperty();
     if (property->type == XCB_ATOM_NONE)
         return conversion; // told of a property that it never set
@@ -263,9 +269,14 @@ XcbSelectionRequester::convert(xcb_atom_t target, std::chrono::milliseconds time
 }
 
 XcbSelectionRequester::Conversion
-XcbSelectionRequester::receiveIncrementally(std::chrono::milliseconds timeout) {
+XcbSelectionRequester::receiveIncrementally(std::chrono::milliseconds timeout, qint64 sizeHint) {
     Conversion conversion;
     conversion.status = Conversion::Status::unanswered;
+    // Room for the whole content at once: grown piece by piece, a large one would be copied
+    // whole at each growth, with the old and the new buffer held together. Pages never written
+    // cost nothing, so an owner that announces more than it sends wastes no memory; it cannot
+    // announce more than the budget allows.
+    conversion.bytes.reserve(qsizetype(std::min(sizeHint, m_bytesLeft)));
     // Deleting the INCR property asks for the first piece; deleting each piece, for the next.
     deleteProperty();
     for (;;) {

@@ -91,7 +91,8 @@ private:
     // The status of a conversion that ended without an answer: the budget's, when it ran out.
     Conversion::Status failureStatus() const;
     void deleteProperty();
-    Conversion receiveIncrementally(std::chrono::milliseconds timeout);
+    // `sizeHint`: the size that the owner announced.
+    Conversion receiveIncrementally(std::chrono::milliseconds timeout, qint64 sizeHint);
 
     xcb_connection_t* m_connection;
     // Wakes a wait for the next event when interrupt() is called; -1 when none could be made,
