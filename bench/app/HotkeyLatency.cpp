@@ -1,6 +1,7 @@
 // Hot key to panel for the running program, measured from outside as another X client: presses
 // Super+Shift+V through XTEST and records when the program's panel window is mapped and first
-// exposed; prints the medians.   hotkey_latency <pid> [showings, default 20]
+// exposed; prints the first opening, the medians and the longest.
+//   hotkey_latency <pid> [showings, default 20]
 #include "../panel_show/ShowWatcher.h"
 
 #include <X11/Xatom.h>
@@ -35,9 +36,10 @@ unsigned long windowPid(Display* display, Window window) {
     return pid;
 }
 
-// The program's mapped window at least as large as the panel's minimum size, anywhere below the
-// root (a window manager puts it inside a frame of its own).
-Window findPanel(Display* display, Window parent, unsigned long pid) {
+// The program's window at least as large as the panel's minimum size, anywhere below the root (a
+// window manager puts it inside a frame of its own); mapped, or only created when `mapped` is
+// false.
+Window findPanel(Display* display, Window parent, unsigned long pid, bool mapped = true) {
     Window root = 0;
     Window parentOut = 0;
     Window* children = nullptr;
@@ -49,10 +51,11 @@ Window findPanel(Display* display, Window parent, unsigned long pid) {
         XWindowAttributes attributes;
         if (windowPid(display, children[i]) == pid &&
             XGetWindowAttributes(display, children[i], &attributes) &&
-            attributes.map_state == IsViewable && attributes.width >= 480 && attributes.height >= 360)
+            attributes.map_state == (mapped ? IsViewable : IsUnmapped) &&
+            attributes.c_class == InputOutput && attributes.width >= 480 && attributes.height >= 360)
             found = children[i];
         else
-            found = findPanel(display, children[i], pid);
+            found = findPanel(display, children[i], pid, mapped);
     }
     if (children)
         XFree(children);
@@ -84,20 +87,24 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // A first showing finds the panel's window, which the program keeps for later showings.
-    watcher.pressHotkey();
-    Window panel = 0;
-    for (int i = 0; i < 500 && !panel; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        panel = findPanel(display, DefaultRootWindow(display), pid);
-    }
+    // The program builds its panel's window ahead of the first showing, which then counts too.
+    // A program that does not is shown once first to find the window, kept for later showings.
+    Window panel = findPanel(display, DefaultRootWindow(display), pid, false);
+    const bool firstIncluded = panel != 0;
     if (!panel) {
-        std::fputs("hotkey_latency: the panel did not appear\n", stderr);
-        return 1;
+        watcher.pressHotkey();
+        for (int i = 0; i < 500 && !panel; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            panel = findPanel(display, DefaultRootWindow(display), pid);
+        }
+        if (!panel) {
+            std::fputs("hotkey_latency: the panel did not appear\n", stderr);
+            return 1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        watcher.pressEscape();
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    watcher.pressEscape();
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
 
     watcher.start(panel, showings, false);
     while (!watcher.finished())
@@ -108,7 +115,11 @@ int main(int argc, char** argv) {
         mapped.push_back(milliseconds(showing.mapped - showing.keyPressed));
         exposed.push_back(milliseconds(showing.exposed - showing.keyPressed));
     }
-    std::printf("hot key to panel mapped, median of %zu: %.1f ms\n", mapped.size(), median(mapped));
+    if (!mapped.empty())
+        std::printf("hot key to panel mapped, %s opening: %.1f ms\n",
+                    firstIncluded ? "first" : "second", mapped.front());
+    std::printf("hot key to panel mapped, median of %zu: %.1f ms (max %.1f ms)\n", mapped.size(),
+                median(mapped), mapped.empty() ? 0 : *std::max_element(mapped.begin(), mapped.end()));
     std::printf("hot key to panel exposed, median of %zu: %.1f ms (max %.1f ms)\n", exposed.size(),
                 median(exposed), exposed.empty() ? 0 : *std::max_element(exposed.begin(), exposed.end()));
     XCloseDisplay(display);

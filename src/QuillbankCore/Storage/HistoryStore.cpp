@@ -15,6 +15,8 @@
 #include <QSet>
 #include <QUuid>
 
+#include <sqlite3.h>
+
 #include <cstdio>
 
 namespace {
@@ -264,6 +266,33 @@ QList<ClipboardItemPreview> HistoryStore::recentPreviews(qint64 limit, qint64 co
     return m_db->dbQueue().read([&](DatabaseConnection& connection) {
         return ClipboardItemPreviewRecord::fetchNewest(connection, limit, completeTextBytes);
     });
+}
+
+bool HistoryStore::Version::matches(const Version& other) const {
+    // The same manager, not only one at the same address: a weak pointer keeps its control block.
+    const bool sameDatabase = !database.owner_before(other.database) &&
+                              !other.database.owner_before(database) && !database.expired();
+    return sameDatabase && changes >= 0 && changes == other.changes &&
+           dataVersion == other.dataVersion;
+}
+
+std::optional<QList<ClipboardItemPreview>>
+HistoryStore::recentPreviewsIfChanged(qint64 limit, qint64 completeTextBytes, Version& version) {
+    const std::shared_ptr<DatabaseManager> db = database();
+    return db->dbQueue().read(
+        [&](DatabaseConnection& connection) -> std::optional<QList<ClipboardItemPreview>> {
+            // The rows this connection changed, and whether another connection committed: read
+            // in the transaction the entries are read in.
+            Version now{db, sqlite3_total_changes64(connection.handle()), -1};
+            connection.query(QStringLiteral("PRAGMA data_version"), {},
+                             [&](const DatabaseRow& row) { now.dataVersion = row.int64("data_version"); });
+            if (now.matches(version))
+                return std::nullopt;
+            QList<ClipboardItemPreview> previews =
+                ClipboardItemPreviewRecord::fetchNewest(connection, limit, completeTextBytes);
+            version = now;
+            return previews;
+        });
 }
 
 std::optional<ClipboardItem> HistoryStore::item(const QString& id) {

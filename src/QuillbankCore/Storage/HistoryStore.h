@@ -61,9 +61,23 @@ public:
     // Newest createdAt first; at most `limit` entries when given.
     QList<ClipboardItem> recentItems(std::optional<qint64> limit = std::nullopt);
 
+    // What the history was at a read. It stays the same until an entry is added, moved, used or
+    // removed, by this program or another, or the database is opened anew; a default one matches
+    // none.
+    struct Version {
+        std::weak_ptr<DatabaseManager> database;
+        qint64 changes = -1;
+        qint64 dataVersion = -1;
+        bool matches(const Version& other) const;
+    };
+
     // The history panel's reads. Newest createdAt first, at most `limit` entries, each text whole
     // up to `completeTextBytes` UTF-8 bytes and cut to a prefix beyond (ClipboardItemPreview).
     QList<ClipboardItemPreview> recentPreviews(qint64 limit, qint64 completeTextBytes);
+    // The same, unless the history is still as it was at `version`: none then, at the cost of two
+    // small queries. `version` becomes the history's version at this read.
+    std::optional<QList<ClipboardItemPreview>>
+    recentPreviewsIfChanged(qint64 limit, qint64 completeTextBytes, Version& version);
     // The whole entry `id`, none when there is no such entry.
     std::optional<ClipboardItem> item(const QString& id);
     // Streams the entry's text in UTF-8 pieces of at most `chunkBytes` bytes while `onChunk`

@@ -123,6 +123,11 @@ TEST_F(PanelUiTest, TheWindowAndTheNextContentAreBuiltAheadOfTheShow) {
     ASSERT_EQ(built.size(), 1);
     EXPECT_FALSE(built[0]->isVisible());
 
+    // The history is read ahead too: the first show has a list even when its own read is late.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model()->hasReadHistory(); }, busyMachineWaitMs));
+    EXPECT_EQ(model()->rowCount(), 1);
+    EXPECT_FALSE(panel->isVisible());
+
     ASSERT_NO_FATAL_FAILURE(showPanel());
     EXPECT_EQ(controller.panel(), panel);
     EXPECT_EQ(controller.panelView(), built[0]);

@@ -230,6 +230,25 @@ TEST_F(ThumbnailTest, TheCacheKeepsTheRecentThumbnailsWithinItsSizeAndOnlyEntrie
     EXPECT_FALSE(small.cachedThumbnail(images.at(3).id));
 }
 
+TEST_F(ThumbnailTest, ANewSizeDropsTheThumbnailsOfTheOldOneAndADecodeUnderWayIsNotKept) {
+    const ClipboardItem wide = addImage(encoded(twoTone({400, 200}), "png"));
+    const ClipboardItem tall = addImage(encoded(twoTone({200, 400}), "png"));
+    ASSERT_EQ(request(wide).size(), QSize(88, 44));
+
+    // Asked for at the old size, answered after the size changed.
+    std::optional<QImage> late;
+    provider.thumbnail(tall, [&](const QImage& image) { late = image; });
+    provider.setMaxPixel(28);
+    EXPECT_FALSE(provider.cachedThumbnail(wide.id));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return late.has_value(); }, 10000));
+    EXPECT_FALSE(late->isNull());
+    EXPECT_FALSE(provider.cachedThumbnail(tall.id));
+
+    EXPECT_EQ(request(wide).size(), QSize(28, 14));
+    EXPECT_EQ(request(tall).size(), QSize(14, 28));
+    EXPECT_EQ(provider.cachedThumbnail(wide.id)->size(), QSize(28, 14));
+}
+
 TEST_F(ThumbnailTest, OnlyThePngOrTiffItsBytesBeginWithIsDecoded) {
     const QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' width='50' height='50'>"
                            "<rect width='50' height='50' fill='red'/></svg>";

@@ -134,6 +134,12 @@ void ItemRowView::paintLeading(QPainter* painter, const QRect& square, const Cli
                                const QStyleOptionViewItem& option) const {
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     if (item.type == ClipboardItemType::image && m_thumbnailProvider) {
+        // A row painted ahead, off screen, may have been painted at another pixel ratio.
+        if (const auto made = m_thumbnails.constFind(item.id);
+            made != m_thumbnails.cend() && made->devicePixelRatio() != dpr) {
+            m_thumbnails.erase(made);
+            m_requested.remove(item.id);
+        }
         requestThumbnail(item, dpr);
         if (const auto found = m_thumbnails.constFind(item.id); found != m_thumbnails.cend()) {
             const QSizeF size = found->deviceIndependentSize();

@@ -2,6 +2,7 @@
 
 #include "FloatingPanel.h"
 #include "HistoryListView.h"
+#include "ItemRowView.h"
 #include "PanelView.h"
 #include "PanelViewModel.h"
 #include "Storage/HistoryStore.h"
@@ -13,15 +14,14 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
-#include <QThreadPool>
 #include <QWindow>
-
-#include <exception>
+#include <QtMath>
 
 #include <algorithm>
 #include <utility>
@@ -49,13 +49,17 @@ constexpr quint32 commaKey = 43;
 PanelController::PanelController(std::shared_ptr<HistoryStore> store,
                                  std::shared_ptr<Workspace> workspace, QObject* parent)
     : QObject(parent)
-    , m_store(store)
     , m_viewModel(new PanelViewModel(store, loadLimit, this))
-    , m_thumbnailProvider(new ThumbnailProvider(std::move(store), thumbnailMaxPixel, this))
+    , m_thumbnailProvider(new ThumbnailProvider(std::move(store), thumbnailPixels(), this))
     , m_workspace(std::move(workspace))
     , m_windowHints(FloatingWindowHints::makeDefault()) {
     connect(m_viewModel, &PanelViewModel::historyRead, m_thumbnailProvider,
             &ThumbnailProvider::retainOnly);
+}
+
+int PanelController::thumbnailPixels() {
+    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    return qCeil(ItemRowView::leadingSize * ratio);
 }
 
 PanelController::~PanelController() {
@@ -82,17 +86,15 @@ void PanelController::ensurePanel() {
 }
 
 void PanelController::prepare() {
-    if (!m_panel && m_store) {
-        // The first read of the history costs several times the later ones (the database's
-        // pages come from the disk, its cache is empty). Done now, on a worker, and thrown away,
-        // it leaves the first show the cost of the others.
-        QThreadPool::globalInstance()->start([store = m_store] {
-            try {
-                store->recentItems(loadLimit);
-            } catch (const std::exception&) {
-                // The show reads again and handles what goes wrong then.
-            }
-        });
+    if (!m_panel) {
+        // The first read of the history costs several times the later ones: the database's
+        // pages come from the disk, and the reader works out what it keeps of every entry (the
+        // folded text, the counts) once. Started now, on the reader's worker, it leaves the first
+        // show the cost of the others, and gives the list that show keeps should its own read be
+        // late. Once it is in, the content is painted once off screen.
+        connect(m_viewModel, &PanelViewModel::historyRead, this, &PanelController::paintAhead,
+                Qt::SingleShotConnection);
+        m_viewModel->reload(std::chrono::milliseconds(0));
     }
     ensurePanel();
     if (m_nextView)
@@ -105,6 +107,21 @@ void PanelController::prepare() {
     m_nextView->ensurePolished();
     if (QLayout* layout = m_nextView->layout())
         layout->activate();
+}
+
+void PanelController::paintAhead() {
+    // What only a first frame does: loading the fonts and drawing their glyphs, rendering the
+    // icons, building the relative-time formatter, and asking for the thumbnails of the first
+    // rows (decoded on the pool). Painted at the panel's pixel ratio, as the shown rows will be.
+    if (!m_nextView || !m_panel || m_panel->isVisible())
+        return;
+    const qreal ratio = m_panel->devicePixelRatioF();
+    QImage frame(m_nextView->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(ratio);
+    frame.fill(Qt::transparent);
+    m_nextView->render(&frame);
+    // The hints ask the X server for their atoms the first time.
+    m_windowHints->prepare(m_panel->windowHandle());
 }
 
 void PanelController::setPanelSize(const QSize& size) {
@@ -129,6 +146,8 @@ void PanelController::show() {
     // A removal still on its way to the store must not bring its entry back.
     for (const QString& id : std::as_const(m_removing))
         m_viewModel->removeItem(id);
+    // A screen of a higher pixel ratio may have come since.
+    m_thumbnailProvider->setMaxPixel(thumbnailPixels());
     prepare();
     m_panel->setContentView(std::exchange(m_nextView, nullptr));
     position(m_panel);

@@ -35,7 +35,9 @@ class PanelController final : public QObject {
 
 public:
     static constexpr qint64 loadLimit = 500;
-    static constexpr int thumbnailMaxPixel = 88;
+    // The thumbnails are made at the size their rows show them, in device pixels of the screen
+    // with the highest pixel ratio.
+    static int thumbnailPixels();
     // The panel's centre sits this far above the centre of the screen's available area.
     static constexpr int placementLift = 40;
 
@@ -50,7 +52,9 @@ public:
     void toggle();
 
     // Builds the window and the content of the next show ahead of it, so that the show itself
-    // only fills and maps them. Does nothing when they are ready. Run once after the start-up.
+    // only fills and maps them. Does nothing when they are ready. Run once after the start-up:
+    // the first time, it also starts the first read of the history, and paints the content off
+    // screen once that read is in.
     void prepare();
 
     // The size the panel is shown at; the user's resizing changes it.
@@ -92,6 +96,8 @@ protected:
 
 private:
     PanelView* makeRootView();
+    // Paints the content of the next show once, off screen.
+    void paintAhead();
     void ensurePanel();
     // Whether the panel is on screen with the keyboard focus, as far as the desktop knows.
     bool panelHasFocus() const;
@@ -109,7 +115,6 @@ private:
     void panelResignedActive();
     void settleResignation(int round);
 
-    std::shared_ptr<HistoryStore> m_store;
     PanelViewModel* m_viewModel;
     ThumbnailProvider* m_thumbnailProvider;
     std::shared_ptr<Workspace> m_workspace;

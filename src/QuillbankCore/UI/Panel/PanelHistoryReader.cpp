@@ -7,7 +7,6 @@
 #include "TextCounts.h"
 
 #include <QFile>
-#include <QImageReader>
 #include <QMetaObject>
 #include <QSet>
 
@@ -44,6 +43,11 @@ struct PanelHistoryReader::Shared {
     std::optional<QList<PanelEntry>> answer;
 
     // Used by the worker alone: the pool runs one job at a time.
+    // The entries of the last read and the history's version then: a history that has not
+    // changed since is not read again.
+    QList<ClipboardItemPreview> previews;
+    qint64 previewsLimit = -1;
+    HistoryStore::Version version;
     QHash<QString, Details> details;
     // The image entries of the last read, whose files give their sizes.
     QHash<QString, ClipboardItem> images;
@@ -89,12 +93,11 @@ PanelHistoryReader::PanelHistoryReader(std::shared_ptr<HistoryStore> store, QObj
     , m_shared(std::make_shared<Shared>()) {
     m_shared->store = std::move(store);
     m_pool.setMaxThreadCount(1);
-    // The first read would otherwise pay for loading the folding tables and the image plugins
-    // while the main thread waits for it.
-    m_pool.start([] {
-        SearchFolding::foldToUtf8(QStringLiteral("\u00C9"));
-        QImageReader::supportedImageFormats();
-    });
+    // The first read would otherwise pay for loading the folding tables while the main thread
+    // waits for it. (Not the image plugins: asking for the supported formats loads every one of
+    // them and the libraries they use, for the rest of the program's life. A TIFF's plugin is
+    // loaded here, on the worker, when the first TIFF is read.)
+    m_pool.start([] { SearchFolding::foldToUtf8(QStringLiteral("\u00C9")); });
 }
 
 PanelHistoryReader::~PanelHistoryReader() {
@@ -121,8 +124,14 @@ std::optional<QList<PanelEntry>> PanelHistoryReader::read(qint64 limit,
         HistoryStore& store = *shared->store;
         std::optional<QList<PanelEntry>> entries;
         try {
-            QList<ClipboardItemPreview> previews =
-                store.recentPreviews(limit, completeTextBytes);
+            if (shared->previewsLimit != limit)
+                shared->version = {};
+            if (std::optional<QList<ClipboardItemPreview>> fresh =
+                    store.recentPreviewsIfChanged(limit, completeTextBytes, shared->version)) {
+                shared->previews = *std::move(fresh);
+                shared->previewsLimit = limit;
+            }
+            QList<ClipboardItemPreview> previews = shared->previews;
             QHash<QString, Details> kept;
             QHash<QString, ClipboardItem> images;
             entries.emplace();

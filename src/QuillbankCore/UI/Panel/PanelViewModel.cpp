@@ -67,11 +67,11 @@ void PanelViewModel::setQuery(const QString& query) {
     emit queryChanged();
 }
 
-void PanelViewModel::reload() {
+void PanelViewModel::reload(std::chrono::milliseconds wait) {
     if (!m_reader)
         return;
     m_reading = true;
-    if (std::optional<QList<PanelEntry>> entries = m_reader->read(m_loadLimit, readWait))
+    if (std::optional<QList<PanelEntry>> entries = m_reader->read(m_loadLimit, wait))
         applyList(*std::move(entries), false);
     else if (!m_reader->isAnswerPending())
         m_reading = false;

@@ -70,9 +70,9 @@ public:
     // row; also when the text equals the current one.
     void setQuery(const QString& query);
 
-    // Reads the newest entries from the store and filters them, waiting `readWait` at most; a
-    // read that takes longer, or fails, leaves the list read last in place until it is answered.
-    void reload();
+    // Reads the newest entries from the store and filters them, waiting `wait` at most; a read
+    // that takes longer, or fails, leaves the list read last in place until it is answered.
+    void reload(std::chrono::milliseconds wait = readWait);
 
     // Whether a read has succeeded: until then an empty list says nothing about the history.
     bool hasReadHistory() const { return m_hasRead; }

@@ -69,9 +69,9 @@ void ThumbnailProvider::startDecodes() {
                 return;
             QMetaObject::invokeMethod(
                 provider,
-                [provider, image, id = item.id] {
+                [provider, image, id = item.id, maxPixel] {
                     --provider->m_decoding;
-                    provider->finish(id, image);
+                    provider->finish(id, image, maxPixel);
                     provider->startDecodes();
                 },
                 Qt::QueuedConnection);
@@ -79,10 +79,10 @@ void ThumbnailProvider::startDecodes() {
     }
 }
 
-void ThumbnailProvider::finish(const QString& id, const QImage& image) {
+void ThumbnailProvider::finish(const QString& id, const QImage& image, int maxPixel) {
     if (image.isNull()) {
         m_failed.insert(id);
-    } else {
+    } else if (maxPixel == m_maxPixel) {
         m_cache.insert(id, new QImage(image), qMax<qsizetype>(image.sizeInBytes() / 1024, 1));
         emit thumbnailReady(id, image);
     }
@@ -90,6 +90,13 @@ void ThumbnailProvider::finish(const QString& id, const QImage& image) {
         if (waiter.context)
             waiter.done(image);
     }
+}
+
+void ThumbnailProvider::setMaxPixel(int maxPixel) {
+    if (maxPixel == m_maxPixel)
+        return;
+    m_maxPixel = maxPixel;
+    m_cache.clear();
 }
 
 std::optional<QImage> ThumbnailProvider::cachedThumbnail(const QString& id) const {

@@ -31,7 +31,7 @@ public:
     // A null QImage means "no thumbnail".
     using Completion = std::function<void(const QImage& thumbnail)>;
 
-    // About two hundred thumbnails of 88 pixels.
+    // About two hundred thumbnails of 88 pixels, a thousand at the panel's 28.
     static constexpr qsizetype defaultCacheBytes = 6 * 1024 * 1024;
 
     ThumbnailProvider(std::shared_ptr<HistoryStore> store, int maxPixel,
@@ -59,6 +59,8 @@ public:
     void retainOnly(const QSet<QString>& ids);
 
     int maxPixel() const { return m_maxPixel; }
+    // Makes later thumbnails fit `maxPixel`; the ones cached at another size are dropped.
+    void setMaxPixel(int maxPixel);
     // Decodes running or waiting.
     int pendingDecodes() const { return int(m_decoding + m_waiting.size()); }
 
@@ -78,12 +80,13 @@ private:
     static constexpr int maxParallelDecodes = 2;
 
     void startDecodes();
-    void finish(const QString& id, const QImage& image);
+    // `image` was decoded to fit `maxPixel`: cached only while that is still the size asked for.
+    void finish(const QString& id, const QImage& image, int maxPixel);
 
     const std::shared_ptr<HistoryStore> m_store;
     QCache<QString, QImage> m_cache;
     QSet<QString> m_failed;
-    const int m_maxPixel;
+    int m_maxPixel;
     // Entries waiting for a decode slot, in order, and everyone waiting for each entry.
     QQueue<ClipboardItem> m_waiting;
     QHash<QString, QList<Waiter>> m_waiters;
