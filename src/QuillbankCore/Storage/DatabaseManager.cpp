@@ -71,9 +71,11 @@ DatabaseManager::DatabaseManager(const QString& path)
     , m_openIdentity(identityAt(path)) {
     migrator().migrate(*m_dbQueue);
     // Only now that the file is known to be a history: a foreign database is left in its mode.
-    // A commit then syncs one file once (the log) instead of the journal, its folder and the
-    // database, each more than once: a capture is recorded within a millisecond or two. FULL
-    // keeps every commit through a power loss, as the rollback journal did.
+    // A commit then appends to the log and syncs nothing: a copy is recorded within a
+    // millisecond, where the rollback journal's commit synced the journal, its folder and the
+    // database, several times each. The database stays whole through a crash or a power loss;
+    // a power loss may take back the commits since the log was last copied into the file, which
+    // a full history does after every capture (clearLog()), and SQLite does every 1000 pages.
     m_dbQueue->inDatabase([](DatabaseConnection& connection) {
         try {
             connection.execute(QStringLiteral("PRAGMA journal_mode = WAL"));
@@ -81,7 +83,7 @@ DatabaseManager::DatabaseManager(const QString& path)
             // Another process holds the file, or its file system shares no memory: the rollback
             // journal serves, only slower.
         }
-        connection.execute(QStringLiteral("PRAGMA synchronous = FULL"));
+        connection.execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
     });
 }
 

@@ -90,11 +90,11 @@ TEST_F(DatabaseManagerTest, FirstOpenCreatesTheSchemaAndSecondOpenChangesNothing
     EXPECT_EQ(raw.schema(), schema);
     EXPECT_EQ(raw.value("PRAGMA schema_version"), versionBefore);
     EXPECT_EQ(raw.rows("SELECT identifier FROM quillbank_migrations"), appliedMigrations);
-    // A commit syncs the log alone, and every commit is kept through a power loss.
+    // A commit appends to the log and syncs only when the log is copied into the file.
     EXPECT_EQ(raw.value("PRAGMA journal_mode"), "wal");
     DatabaseManager(path()).dbQueue().inDatabase([](DatabaseConnection& c) {
         c.query(QStringLiteral("PRAGMA synchronous"), {},
-                [](const DatabaseRow& row) { EXPECT_EQ(row.int64("synchronous"), 2); });
+                [](const DatabaseRow& row) { EXPECT_EQ(row.int64("synchronous"), 1); });
     });
 }
 
