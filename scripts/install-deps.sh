@@ -13,7 +13,7 @@ packages=(
   python3 python3-pyatspi at-spi2-core dbus-daemon
   xvfb xauth xclip xdotool x11-utils x11-xkb-utils openbox trayer tint2 sqlite3 imagemagick dbus-x11
   xterm lxterminal
-  desktop-file-utils libglib2.0-bin lintian haskell-gtk-sni-tray-utils
+  desktop-file-utils libglib2.0-bin lintian haskell-gtk-sni-tray-utils gdb
 )
 
 missing=()

@@ -57,7 +57,10 @@ void StatusBarController::showMessage(const QString& title, const QString& text)
 }
 
 bool StatusBarController::isPlacedInTray() const {
-    return !m_trayIcon->geometry().isEmpty();
+    // Until the tray host has taken the icon in, Qt gives the icon's own window's place, the
+    // screen's corner, and a balloon shown then points there instead of at the icon.
+    const QRect geometry = m_trayIcon->geometry();
+    return !geometry.isEmpty() && geometry.topLeft() != QPoint(0, 0);
 }
 
 void StatusBarController::rebuildMenu() {

@@ -79,7 +79,7 @@ TEST_F(AppE2E, RecordsCopiesThenPastesWhatTheUserFinds) {
     // The hot key opens the panel over the other program; typed letters filter and Return pastes.
     BackgroundProcess& target = startTarget();
     const auto panel = openPanelWithHotkey();
-    ASSERT_TRUE(panel) << "the hot key did not open the panel";
+    ASSERT_TRUE(panel) << "the hot key did not open the panel\n" << describeProgram();
     screenshot("panel", panel->id);
     type("alp");
     screenshot("panel-filtered", panel->id);
@@ -95,16 +95,16 @@ TEST_F(AppE2E, RecordsCopiesThenPastesWhatTheUserFinds) {
               QStringList{"gamma note"});
 
     // Down then Return pastes the second newest entry.
-    ASSERT_TRUE(openPanelWithHotkey()) << describeWindows() << program().errors().toStdString();
+    ASSERT_TRUE(openPanelWithHotkey()) << describeProgram();
     key("Down");
     key("Return");
     ASSERT_TRUE(target.waitForLine("TEXT:alpha notebeta note")) << target.output().toStdString();
 
     // Escape hides the panel; the hot key pressed twice shows it, then hides it.
-    ASSERT_TRUE(openPanelWithHotkey());
+    ASSERT_TRUE(openPanelWithHotkey()) << describeProgram();
     key("Escape");
     EXPECT_TRUE(waitForNoWindow(isPanel));
-    ASSERT_TRUE(openPanelWithHotkey());
+    ASSERT_TRUE(openPanelWithHotkey()) << describeProgram();
     key("super+shift+v");
     EXPECT_TRUE(waitForNoWindow(isPanel));
     EXPECT_TRUE(program().isRunning());

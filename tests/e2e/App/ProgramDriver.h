@@ -193,6 +193,20 @@ public:
         return (text + "active: " + activeWindowName() + "\n").toStdString();
     }
 
+    // For failure messages where the program may be stuck: its windows, what it printed and where
+    // each of its threads stands.
+    std::string describeProgram() {
+        std::string text = describeWindows() + "stderr: " + m_program->errors().toStdString() + "\n";
+        if (!QStandardPaths::findExecutable("gdb").isEmpty() && m_program->isRunning()) {
+            QProcess gdb;
+            gdb.start("gdb", {"-p", QString::number(m_program->pid()), "-batch", "-nx", "-ex",
+                              "thread apply all bt 12"});
+            gdb.waitForFinished(timeoutMs);
+            text += QString::fromUtf8(gdb.readAllStandardOutput()).toStdString();
+        }
+        return text;
+    }
+
     // The tray icon: the small window that the tray host embeds.
     static bool isTrayIcon(const ProgramWindow& window) {
         return window.geometry.width() <= 64 && window.geometry.height() <= 64;

@@ -3,6 +3,8 @@
 #include "BundleText.h"
 #include "ProgramDriver.h"
 
+#include <algorithm>
+
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -148,8 +150,18 @@ TEST(FirstStartE2E, TheBalloonComesOnTheFirstStartOnly) {
         driver.start();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return driver.program().output().contains(runningLine); }, timeoutMs));
-        EXPECT_TRUE(driver.waitForWindow(isBalloon)) << driver.describeWindows();
+        const auto icon = driver.waitForWindow(ProgramDriver::isTrayIcon);
+        ASSERT_TRUE(icon);
+        const auto balloon = driver.waitForWindow(isBalloon);
+        ASSERT_TRUE(balloon) << driver.describeWindows();
         ProgramDriver::screenshot("first-start-balloon");
+        // The balloon points at the docked icon, not at the corner where the icon's window began.
+        const QPoint iconCentre = icon->geometry.center();
+        const int dx = std::max({balloon->geometry.left() - iconCentre.x(), 0,
+                                 iconCentre.x() - balloon->geometry.right()});
+        const int dy = std::max({balloon->geometry.top() - iconCentre.y(), 0,
+                                 iconCentre.y() - balloon->geometry.bottom()});
+        EXPECT_LE(std::max(dx, dy), 64) << driver.describeWindows();
         EXPECT_TRUE(QTest::qWaitFor(
             [] {
                 QFile file(ProgramDriver::configFolder() + "/preferences.json");

@@ -86,7 +86,7 @@ TEST_F(PanelProgramE2E, ShiftDeleteRemovesTheHighlightedEntryWithItsFileAndThePa
     ASSERT_EQ(blobFiles().size(), 1);
 
     BackgroundProcess& target = startTarget();
-    ASSERT_TRUE(openPanel()) << describeWindows();
+    ASSERT_TRUE(openPanel()) << describeProgram();
     key("shift+Delete");
     ASSERT_TRUE(waitForEntryCount(2)) << entryCount();
     EXPECT_TRUE(query("SELECT id FROM clipboardItem WHERE textContent LIKE '%password%'").isEmpty());
@@ -156,7 +156,7 @@ TEST_F(PanelProgramE2E, TheShortcutsTheTrayMenuShowsWorkWhileItIsOpen) {
 TEST_F(PanelProgramE2E, ControlCommaInThePanelOpensTheSettings) {
     writePreferences(R"({"language": "en"})");
     launch();
-    ASSERT_TRUE(openPanel()) << describeWindows();
+    ASSERT_TRUE(openPanel()) << describeProgram();
     key("ctrl+comma");
     EXPECT_TRUE(waitForWindow(isSettings)) << describeWindows();
     EXPECT_TRUE(waitForNoWindow(isPanel)) << describeWindows();
@@ -178,14 +178,10 @@ TEST_F(PanelProgramE2E, TheHotKeyRightAfterAClickElsewhereShowsThePanel) {
     }
     const QString x = QString::number(place["X"] + place["WIDTH"] / 2);
     const QString y = QString::number(place["Y"] + place["HEIGHT"] / 2);
-    // On this desktop the first press into a window that got the focus when it appeared does not
-    // move the focus there after one of the program's windows took it (openbox, seen with the
-    // settings window as well): a first press while the target is in front settles that.
     run("xdotool", {"mousemove", "--sync", x, y});
-    run("xdotool", {"click", "1"});
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        ASSERT_TRUE(openPanel()) << describeWindows();
+        ASSERT_TRUE(openPanel()) << describeProgram();
         // The hot key follows as soon as the window manager has given the click's window the
         // focus: well inside the panel's focus-loss delay, but never ahead of the click itself.
         run("xdotool", {"click", "1"});
@@ -207,7 +203,7 @@ TEST_F(PanelProgramE2E, ReturnAfterADeadKeyIsTheSearchFieldsOnABrazilianKeyboard
     copyText("first");
     ASSERT_TRUE(waitForEntryCount(1));
     BackgroundProcess& target = startTarget();
-    ASSERT_TRUE(openPanel()) << describeWindows();
+    ASSERT_TRUE(openPanel()) << describeProgram();
     key("dead_acute");
     key("Return");
     // The panel is still there and nothing was pasted: an accented letter then composes.

@@ -13,6 +13,7 @@
 #include "UI/Panel/PanelView.h"
 #include "UI/Panel/PanelViewModel.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -45,7 +46,16 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.viewModel()->isReading(); },
                                     busyMachineWaitMs));
         ASSERT_TRUE(QTest::qWaitForWindowActive(controller.panel(), busyMachineWaitMs));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return searchField()->hasFocus(); }, busyMachineWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return searchField()->hasFocus(); }, busyMachineWaitMs))
+            << "the keyboard is on " << describe(QApplication::focusWidget());
+    }
+
+    static std::string describe(const QWidget* widget) {
+        if (!widget)
+            return "no widget";
+        return std::string(widget->metaObject()->className()) + " \"" +
+               widget->objectName().toStdString() + "\" in " +
+               widget->window()->metaObject()->className();
     }
 
     // Qt's default of 5 s is too short for a machine whose every core is busy.

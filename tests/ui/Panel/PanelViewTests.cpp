@@ -75,6 +75,23 @@ TEST_F(PanelViewTest, EmptyHistoryAndNoMatchShowTheEmptyState) {
     EXPECT_EQ(scrollBar()->value(), 0);
 }
 
+// Whatever had the keyboard inside the panel when it was last active, the field has it once the
+// panel is active again: typing always filters.
+TEST_F(PanelViewTest, ThePanelActivatedAgainGivesTheKeyboardToTheField) {
+    fill(3);
+    ASSERT_NO_FATAL_FAILURE(showPanel());
+    controller.panel()->setFocus(Qt::OtherFocusReason);
+    ASSERT_FALSE(searchField()->hasFocus());
+    desktop.show();
+    desktop.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&desktop, busyMachineWaitMs));
+    controller.panel()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(controller.panel(), busyMachineWaitMs));
+    EXPECT_TRUE(searchField()->hasFocus()) << describe(QApplication::focusWidget());
+    type("b");
+    EXPECT_EQ(searchField()->text(), "b");
+}
+
 TEST_F(PanelViewTest, ANewHighlightScrollsItsRowToTheMiddleWithAShortAnimation) {
     fill(100);
     ASSERT_NO_FATAL_FAILURE(showPanel());

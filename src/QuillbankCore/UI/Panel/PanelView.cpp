@@ -209,6 +209,16 @@ void PanelView::showEvent(QShowEvent* event) {
                        [field = m_searchField] { field->setFocus(Qt::OtherFocusReason); });
 }
 
+bool PanelView::event(QEvent* event) {
+    // The field is the panel's only place for the keyboard. Qt gives an activated window's focus
+    // to the widget that last had it, which may belong to the view this one replaced: once the
+    // window is active, the keys go to the field, however the activation and the showing's
+    // request for the focus came in.
+    if (event->type() == QEvent::WindowActivate && isVisible() && !m_searchField->hasFocus())
+        m_searchField->setFocus(Qt::ActiveWindowFocusReason);
+    return QWidget::event(event);
+}
+
 bool PanelView::eventFilter(QObject* watched, QEvent* event) {
     if (watched != m_searchField)
         return QWidget::eventFilter(watched, event);
