@@ -112,6 +112,24 @@ protected:
 
     QLineEdit* searchField() const { return controller->panelView()->searchField(); }
 
+    // For failure messages: where the keyboard is, in Qt's eyes and in the window manager's.
+    std::string focusState() const {
+        FloatingPanel* panel = controller->panel();
+        const QWidget* focused = QApplication::focusWidget();
+        QProcess active;
+        active.start("xprop", {"-root", "_NET_ACTIVE_WINDOW"});
+        active.waitForFinished(timeoutMs);
+        return QString("panel %1 visible %2 active %3; focus window %4; focus widget %5; %6")
+            .arg(panel ? QString::number(panel->winId()) : QString("none"))
+            .arg(panel && panel->isVisible())
+            .arg(panel && panel->isActiveWindow())
+            .arg(QGuiApplication::focusWindow() ? QString::number(QGuiApplication::focusWindow()->winId())
+                                                 : QString("none"))
+            .arg(focused ? QString(focused->metaObject()->className()) : QString("none"))
+            .arg(QString::fromUtf8(active.readAllStandardOutput()).trimmed())
+            .toStdString();
+    }
+
     // What the screen shows, kept under the build folder.
     void screenshot(const QString& name) {
         QDir().mkpath(PANEL_SCREENSHOT_DIR);
@@ -136,7 +154,7 @@ TEST_F(PanelE2E, TypedLettersFilterTheArrowMovesAndReturnCommits) {
     const auto other = workspace->frontmostApplication();
 
     controller->show();
-    ASSERT_TRUE(waitForPanelFocus());
+    ASSERT_TRUE(waitForPanelFocus()) << focusState();
     EXPECT_EQ(controller->previousApp(), other);
     EXPECT_EQ(controller->viewModel()->items().size(), 7);
 
@@ -164,7 +182,7 @@ TEST_F(PanelE2E, AClickOnAnotherWindowHidesThePanel) {
     // Out from under the centred panel.
     xdotool({"windowmove", "--sync", QString::number(other.window), "0", "0"});
     controller->show();
-    ASSERT_TRUE(waitForPanelFocus());
+    ASSERT_TRUE(waitForPanelFocus()) << focusState();
     ASSERT_NO_FATAL_FAILURE(screenshot("panel-light"));
 
     xdotool({"mousemove", "--window", QString::number(other.window), "20", "20", "click", "1"});
@@ -182,14 +200,14 @@ TEST_F(PanelE2E, TheHotKeyShowsAFocusedPanelOverAnotherApplicationAndHidesIt) {
     startOtherApplication();
 
     xdotool({"key", "super+shift+v"});
-    ASSERT_TRUE(waitForPanelFocus());
+    ASSERT_TRUE(waitForPanelFocus()) << focusState();
     xdotool({"type", "--delay", "30", "soup"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return searchField()->text() == "soup"; }, timeoutMs));
 
     xdotool({"key", "super+shift+v"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->panel()->isVisible(); }, timeoutMs));
     xdotool({"key", "super+shift+v"});
-    ASSERT_TRUE(waitForPanelFocus());
+    ASSERT_TRUE(waitForPanelFocus()) << focusState();
     EXPECT_EQ(searchField()->text(), "");
 }
 
@@ -223,7 +241,7 @@ TEST_F(PanelE2E, ThePanelFloatsOnEveryDesktopOutsideTheTaskBarWithoutDecorations
 
 TEST_F(PanelE2E, TheBackgroundMovesThePanelAndItsCornerResizesIt) {
     controller->show();
-    ASSERT_TRUE(waitForPanelFocus());
+    ASSERT_TRUE(waitForPanelFocus()) << focusState();
     FloatingPanel* panel = controller->panel();
     const QRect before = panel->geometry();
     const auto drag = [](QPoint from, QPoint to) {
@@ -265,7 +283,7 @@ TEST_F(PanelE2E, ADarkPaletteRendersLegibly) {
     QApplication::setPalette(dark);
     startOtherApplication();
     controller->show();
-    ASSERT_TRUE(waitForPanelFocus());
+    ASSERT_TRUE(waitForPanelFocus()) << focusState();
     xdotool({"key", "Down"});
     ASSERT_NO_FATAL_FAILURE(screenshot("panel-dark"));
     controller->hide();
@@ -273,7 +291,7 @@ TEST_F(PanelE2E, ADarkPaletteRendersLegibly) {
     controller->viewModel()->setQuery(QString());
     store->enforceLimit(0);
     controller->show();
-    ASSERT_TRUE(waitForPanelFocus());
+    ASSERT_TRUE(waitForPanelFocus()) << focusState();
     EXPECT_FALSE(controller->panelView()->showsList());
     ASSERT_NO_FATAL_FAILURE(screenshot("panel-dark-empty"));
 }
