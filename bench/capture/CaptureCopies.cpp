@@ -140,24 +140,25 @@ public:
     explicit History(const char* path) {
         sqlite3_open_v2(path, &m_db, SQLITE_OPEN_READONLY, nullptr);
         sqlite3_busy_timeout(m_db, 1);
-        // Told of each commit (the rollback journal goes), so that the database is read only
-        // then: a reader that asks all the time holds up the very commit it waits for.
+        // Told of each commit (the log is written, or the rollback journal goes), so that the
+        // database is read only then: a reader that asks all the time holds up the very commit
+        // (or the clearing of the log) it waits for.
         m_commits = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         ::inotify_add_watch(m_commits, QFileInfo(path).absolutePath().toUtf8().constData(),
-                            IN_DELETE);
+                            IN_DELETE | IN_MODIFY);
     }
     ~History() {
         sqlite3_close(m_db);
         ::close(m_commits);
     }
 
-    // Whether a commit may have come since the last call; now and then true anyway.
+    // Whether a commit may have come since the last call; now and then true anyway. The log is
+    // written before its commit is complete: for a while after a write, every call says yes.
     bool mayHaveCommitted() {
-        bool any = false;
         alignas(inotify_event) char buffer[4096];
         while (::read(m_commits, buffer, sizeof buffer) > 0)
-            any = true;
-        if (any || msSince(m_lastLook) > 100) {
+            m_lastWrite = Clock::now();
+        if (msSince(m_lastWrite) < 200 || msSince(m_lastLook) > 100) {
             m_lastLook = Clock::now();
             return true;
         }
@@ -200,6 +201,7 @@ private:
     sqlite3* m_db = nullptr;
     int m_commits = -1;
     Clock::time_point m_lastLook = Clock::now();
+    Clock::time_point m_lastWrite;
 };
 
 QByteArray copyText(const char* run, int number) {

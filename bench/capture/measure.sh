@@ -26,8 +26,10 @@ rows() { sqlite3 "$db" 'SELECT count(*) FROM clipboardItem' 2>/dev/null || echo 
 
 "$build/bench/app/quillbank_populate"
 mkdir -p "$XDG_CONFIG_HOME/Quillbank"
-# Room for the 2,000 copies below.
-echo '{"historyLimit": 10000}' >"$XDG_CONFIG_HOME/Quillbank/preferences.json"
+# Room for the 2,000 copies below; an ordinary start (the very first one shows a message balloon
+# in the tray for a few seconds).
+echo '{"historyLimit": 10000, "firstStartMessageShown": true}' \
+  >"$XDG_CONFIG_HOME/Quillbank/preferences.json"
 "$program" 2>"$XDG_RUNTIME_DIR/quillbank.err" &
 pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdio>
@@ -96,6 +97,10 @@ int QuillbankRuntime::run(int argc, char** argv) {
     }
 
     QtTranslations translations;
+    // The pool's threads (thumbnails, the first read of the history) end as soon as its queue is
+    // empty: a thread left waiting for work would wake the idle program when its expiry timeout
+    // runs out, 30 s after the panel was last shown.
+    QThreadPool::globalInstance()->setExpiryTimeout(0);
     AppDelegate delegate;
     runningCopy.onAction = [&delegate](RemoteAction requested) { delegate.perform(requested); };
     // The start-up runs once the event loop runs, as every later reaction does; an action asked

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 
 namespace {
 
@@ -102,11 +103,14 @@ bool ClipboardMonitor::hasPendingChange() {
 void ClipboardMonitor::checkForChange() {
     if (!hasPendingChange())
         return;
-    // The application in front when the change was found.
-    std::optional<QString> sourceApp;
+    // The read begins at once; the application in front when the change was found, which takes
+    // the X server a dozen round trips to tell, is looked up meanwhile.
+    std::promise<std::optional<QString>> sourceApp;
+    m_reads->requestRead(sourceApp.get_future().share());
+    std::optional<QString> bundleIdentifier;
     if (const auto application = m_workspace->frontmostApplication())
-        sourceApp = application->bundleIdentifier;
-    m_reads->requestRead(std::move(sourceApp));
+        bundleIdentifier = application->bundleIdentifier;
+    sourceApp.set_value(std::move(bundleIdentifier));
 }
 
 void ClipboardMonitor::storeClips() {

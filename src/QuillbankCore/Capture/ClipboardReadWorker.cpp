@@ -42,7 +42,7 @@ ClipboardReadWorker::~ClipboardReadWorker() {
     m_thread->wait();
 }
 
-void ClipboardReadWorker::requestRead(std::optional<QString> sourceApp) {
+void ClipboardReadWorker::requestRead(SourceApp sourceApp) {
     {
         const std::lock_guard lock(m_mutex);
         m_request = std::move(sourceApp);
@@ -60,7 +60,7 @@ QList<NewClip> ClipboardReadWorker::takeClips() {
     return std::exchange(m_clips, {});
 }
 
-std::optional<NewClip> ClipboardReadWorker::readClip(const std::optional<QString>& sourceApp) {
+std::optional<NewClip> ClipboardReadWorker::readClip(const SourceApp& sourceApp) {
     PasteboardSnapshot snapshot;
     const ClipboardReader::Outcome outcome =
         m_reader->read([&snapshot](PasteboardContents& contents) {
@@ -70,7 +70,7 @@ std::optional<NewClip> ClipboardReadWorker::readClip(const std::optional<QString
         reportOverLimit(outcome, m_reader->limits());
         return std::nullopt;
     }
-    return PasteboardClassifier().classify(snapshot, sourceApp);
+    return PasteboardClassifier().classify(snapshot, sourceApp.get());
 }
 
 void ClipboardReadWorker::run() {
@@ -79,7 +79,7 @@ void ClipboardReadWorker::run() {
         m_requestedOrStopping.wait(lock, [this] { return m_request || m_stopping; });
         if (m_stopping)
             return;
-        const std::optional<QString> sourceApp = *std::exchange(m_request, std::nullopt);
+        const SourceApp sourceApp = *std::exchange(m_request, std::nullopt);
         m_reading = true;
         lock.unlock();
 

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,10 +29,13 @@ public:
     // Ends a read in progress and waits for the thread.
     ~ClipboardReadWorker() override;
 
-    // Asks for a clip of what is on the clipboard when the read begins, copied in `sourceApp`.
-    // Requests that wait for the worker together are one, the newest: they would read the same
-    // content.
-    void requestRead(std::optional<QString> sourceApp);
+    // The application the content was copied in, given once it is known.
+    using SourceApp = std::shared_future<std::optional<QString>>;
+
+    // Asks for a clip of what is on the clipboard when the read begins, copied in `sourceApp`:
+    // the read begins at once, and only the finished clip waits for it. Requests that wait for
+    // the worker together are one, the newest: they would read the same content.
+    void requestRead(SourceApp sourceApp);
     // Waits up to `timeout` for every requested read to end; whether they all did.
     bool waitUntilIdle(std::chrono::milliseconds timeout);
     // The clips made since the last call, oldest first. Content that was our own, that did not
@@ -44,13 +48,13 @@ signals:
 private:
     void run();
     // Reads and classifies one content; none when there is nothing to keep.
-    std::optional<NewClip> readClip(const std::optional<QString>& sourceApp);
+    std::optional<NewClip> readClip(const SourceApp& sourceApp);
 
     std::shared_ptr<ClipboardReader> m_reader;
     std::mutex m_mutex;
     std::condition_variable m_requestedOrStopping;
     std::condition_variable m_idle;
-    std::optional<std::optional<QString>> m_request;
+    std::optional<SourceApp> m_request;
     bool m_reading = false;
     bool m_stopping = false;
     QList<NewClip> m_clips;

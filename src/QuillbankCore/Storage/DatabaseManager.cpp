@@ -1,6 +1,7 @@
 #include "DatabaseManager.h"
 
 #include "ClipboardItemRecord.h"
+#include "DatabaseError.h"
 #include "DatabaseMigrator.h"
 #include "HistoryTrim.h"
 #include "Statement.h"
@@ -19,7 +20,7 @@ const QString DatabaseManager::indexRecencyMigration =
 namespace {
 
 // The history holds whatever the user copied: the file is created readable by its owner alone.
-// SQLite gives its journal the same mode.
+// SQLite gives its journal, log and log index the same mode.
 void createPrivateFileIfMissing(const QString& path) {
     if (QFileInfo::exists(path))
         return;
@@ -38,7 +39,7 @@ std::unique_ptr<DatabaseConnection> openConnection(const QString& path) {
     connection->setConfigOption(SQLITE_DBCONFIG_DQS_DML, 0);
     connection->execute(QStringLiteral("PRAGMA foreign_keys = ON"));
     // A removed or trimmed entry may be a password copied by mistake: its bytes are overwritten,
-    // not merely marked free, in the file and its journal.
+    // not merely marked free, in the file and its journal (for the log, see clearLog()).
     connection->execute(QStringLiteral("PRAGMA secure_delete = ON"));
     // Opening does not read the file; this does, and fails on a file that is not a database.
     Statement validation(connection->handle(),
@@ -69,6 +70,36 @@ DatabaseManager::DatabaseManager(const QString& path)
     , m_dbQueue(std::make_unique<DatabaseQueue>(openConnection(path)))
     , m_openIdentity(identityAt(path)) {
     migrator().migrate(*m_dbQueue);
+    // Only now that the file is known to be a history: a foreign database is left in its mode.
+    // A commit then appends to the log and syncs nothing: a copy is recorded within a
+    // millisecond, where the rollback journal's commit synced the journal, its folder and the
+    // database, several times each. The database stays whole through a crash or a power loss;
+    // a power loss may take back the commits since the log was last copied into the file, which
+    // a full history does after every capture (clearLog()), and SQLite does every 1000 pages.
+    m_dbQueue->inDatabase([](DatabaseConnection& connection) {
+        try {
+            connection.execute(QStringLiteral("PRAGMA journal_mode = WAL"));
+        } catch (const DatabaseError&) {
+            // Another process holds the file, or its file system shares no memory: the rollback
+            // journal serves, only slower.
+        }
+        connection.execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    });
+}
+
+void DatabaseManager::clearLog() {
+    m_dbQueue->inDatabase([](DatabaseConnection& connection) {
+        connection.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    });
+}
+
+void DatabaseManager::leaveLog() {
+    m_dbQueue->inDatabase([](DatabaseConnection& connection) {
+        try {
+            connection.execute(QStringLiteral("PRAGMA journal_mode = DELETE"));
+        } catch (const DatabaseError&) {
+        }
+    });
 }
 
 std::optional<DatabaseManager::FileIdentity> DatabaseManager::identityAt(const QString& path) {

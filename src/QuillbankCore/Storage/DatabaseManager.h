@@ -28,6 +28,16 @@ public:
     // or another file was moved or written there. A stat() call, cheap enough before every write.
     bool isFileAtPathTheOpenOne() const;
 
+    // Rows removed with secure_delete are overwritten in the file, but their earlier pages stay in
+    // the write-ahead log until it wraps round: this copies the log into the file and empties it.
+    // A reader of another process still in the log leaves it as it is until the next call.
+    void clearLog();
+
+    // Goes back to a rollback journal. The write-ahead log and its index are found by the path's
+    // name: once another file is at the path, this connection must neither share them with it nor
+    // remove them from under it when it closes. Best effort; the connection stays usable.
+    void leaveLog();
+
 private:
     struct FileIdentity {
         quint64 device = 0;

@@ -83,6 +83,8 @@ std::shared_ptr<DatabaseManager> HistoryStore::databaseAtItsPath() {
         return current; // another thread has just reopened it
     const QString path = current->path();
     const bool existed = QFileInfo::exists(path);
+    // Before anything opens the file now at the path, which would find this one's log by its name.
+    current->leaveLog();
     try {
         // The whole data folder may have gone with it.
         PrivateFolder::create(QFileInfo(path).absolutePath());
@@ -177,18 +179,19 @@ ClipboardItem HistoryStore::insert(DatabaseConnection& connection, const NewClip
 
 QString HistoryStore::addAndEnforceLimit(const NewClip& clip, const QDateTime& now, qint64 limit) {
     std::optional<QString> written;
-    std::vector<QString> doomedFiles;
+    HistoryTrim::Removed trimmed;
     QString id;
+    const std::shared_ptr<DatabaseManager> db = databaseAtItsPath();
     try {
-        id = databaseAtItsPath()->dbQueue().write([&](DatabaseConnection& connection) {
+        id = db->dbQueue().write([&](DatabaseConnection& connection) {
             ClipboardItem added = addInTransaction(connection, clip, now, written);
             // A trim that fails is undone alone; the copy is kept and the next capture trims.
             connection.execute(QStringLiteral("SAVEPOINT trim"));
             try {
-                doomedFiles = HistoryTrim::removeBeyond(connection, limit);
+                trimmed = HistoryTrim::removeBeyond(connection, limit);
                 connection.execute(QStringLiteral("RELEASE trim"));
             } catch (...) {
-                doomedFiles.clear();
+                trimmed = {};
                 if (connection.isInTransaction()) {
                     connection.execute(QStringLiteral("ROLLBACK TO trim"));
                     connection.execute(QStringLiteral("RELEASE trim"));
@@ -201,14 +204,21 @@ QString HistoryStore::addAndEnforceLimit(const NewClip& clip, const QDateTime& n
             m_blobStore->remove(*written);
         throw;
     }
-    removeBlobFiles(doomedFiles);
+    afterRemoval(*db, trimmed);
     return id;
 }
 
 void HistoryStore::enforceLimit(qint64 limit) {
-    removeBlobFiles(databaseAtItsPath()->dbQueue().write([&](DatabaseConnection& connection) {
+    const std::shared_ptr<DatabaseManager> db = databaseAtItsPath();
+    afterRemoval(*db, db->dbQueue().write([&](DatabaseConnection& connection) {
         return HistoryTrim::removeBeyond(connection, limit);
     }));
+}
+
+void HistoryStore::afterRemoval(DatabaseManager& db, const HistoryTrim::Removed& rows) const {
+    if (rows.rows > 0)
+        db.clearLog();
+    removeBlobFiles(rows.files);
 }
 
 void HistoryStore::removeBlobFiles(const std::vector<QString>& files) const {
@@ -230,6 +240,8 @@ bool HistoryStore::remove(const QString& id) {
             connection.execute(QStringLiteral("DELETE FROM clipboardItem WHERE id = ?"), {id});
         return found;
     });
+    if (removed)
+        m_db->clearLog();
     // Only now that no row names it: a rollback would leave a row without its file.
     if (file)
         m_blobStore->remove(*file);
@@ -246,6 +258,8 @@ qint64 HistoryStore::removeAll() {
         connection.execute(QStringLiteral("DELETE FROM clipboardItem"));
         return count;
     });
+    if (removed > 0)
+        m_db->clearLog();
     for (const QString& file : files)
         m_blobStore->remove(file);
     return removed;

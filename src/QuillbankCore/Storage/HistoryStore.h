@@ -2,6 +2,7 @@
 
 #include "ClipboardItem.h"
 #include "ClipboardItemPreview.h"
+#include "HistoryTrim.h"
 #include "NewClip.h"
 
 #include <QByteArray>
@@ -111,6 +112,8 @@ private:
     ClipboardItem addInTransaction(DatabaseConnection& connection, const NewClip& clip,
                                    const QDateTime& now, std::optional<QString>& written);
     void removeBlobFiles(const std::vector<QString>& files) const;
+    // Once the removal of `rows` has committed: its pages leave the log, its files go.
+    void afterRemoval(DatabaseManager& db, const HistoryTrim::Removed& rows) const;
     std::optional<QString> blobPath(const ClipboardItem& item) const;
     // Both report a blob file they wrote in `written`.
     ClipboardItem refresh(DatabaseConnection& connection, ClipboardItem entry, const NewClip& clip,

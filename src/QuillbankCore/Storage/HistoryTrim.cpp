@@ -38,7 +38,7 @@ QStringList HistoryTrim::createIndexStatements() {
                 .arg(table, datesInAnotherForm)};
 }
 
-std::vector<QString> HistoryTrim::removeBeyond(DatabaseConnection& connection, qint64 limit) {
+HistoryTrim::Removed HistoryTrim::removeBeyond(DatabaseConnection& connection, qint64 limit) {
     const qint64 keep = std::max<qint64>(limit, 0);
     const qint64 count = ClipboardItemRecord::count(connection);
     if (keep >= count)
@@ -56,22 +56,23 @@ bool HistoryTrim::hasDatesInAnotherForm(DatabaseConnection& connection) {
     return found;
 }
 
-std::vector<QString> HistoryTrim::removeOldestByIndex(DatabaseConnection& connection, qint64 rows) {
+HistoryTrim::Removed HistoryTrim::removeOldestByIndex(DatabaseConnection& connection, qint64 rows) {
     static const QString sql =
         QStringLiteral("DELETE FROM %1 WHERE rowid IN (SELECT rowid FROM %1 ORDER BY %2, rowid "
                        "LIMIT ?) RETURNING \"contentPath\"")
             .arg(table, recency);
-    std::vector<QString> files;
+    Removed removed;
     connection.query(sql, {rows}, [&](const DatabaseRow& row) {
+        ++removed.rows;
         if (std::optional<QString> path = row.optionalText("contentPath"))
-            files.push_back(*std::move(path));
+            removed.files.push_back(*std::move(path));
     });
-    return files;
+    return removed;
 }
 
 // Orders by the instants the dates stand for, read one row at a time, as a history holding dates
 // in other forms always was; a date that cannot be read stops the trim.
-std::vector<QString> HistoryTrim::removeOldestByReading(DatabaseConnection& connection,
+HistoryTrim::Removed HistoryTrim::removeOldestByReading(DatabaseConnection& connection,
                                                         qint64 count, qint64 rows) {
     static const QString select = QStringLiteral(
         "SELECT id, contentPath, createdAt, lastUsedAt FROM clipboardItem ORDER BY rowid");
@@ -84,12 +85,13 @@ std::vector<QString> HistoryTrim::removeOldestByReading(DatabaseConnection& conn
     });
     const size_t doomed = std::min(size_t(rows), candidates.size());
     candidates.moveOldestToFront(doomed);
-    std::vector<QString> files;
+    Removed removed;
     for (size_t i = 0; i < doomed; ++i) {
         if (std::optional<QString> path = candidates.path(i))
-            files.push_back(*std::move(path));
+            removed.files.push_back(*std::move(path));
         connection.execute(QStringLiteral("DELETE FROM clipboardItem WHERE id = ?"),
                            {candidates.id(i)});
+        ++removed.rows;
     }
-    return files;
+    return removed;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <QStringList>
 
 #include <vector>
@@ -13,17 +14,23 @@ class HistoryTrim final {
 public:
     HistoryTrim() = delete;
 
+    struct Removed {
+        qint64 rows = 0;
+        // The blob file names the removed rows had.
+        std::vector<QString> files;
+    };
+
     // The indexes that let the database find the rows to remove without reading every row.
     static QStringList createIndexStatements();
 
-    // Deletes every row beyond `limit` (below zero counts as zero) and gives the blob file names
-    // those rows had, for the caller to remove once the transaction has committed. Throws the
-    // first error; the caller's transaction then holds no deletion of it.
-    static std::vector<QString> removeBeyond(DatabaseConnection& connection, qint64 limit);
+    // Deletes every row beyond `limit` (below zero counts as zero); the blob files of those rows
+    // are for the caller to remove once the transaction has committed. Throws the first error;
+    // the caller's transaction then holds no deletion of it.
+    static Removed removeBeyond(DatabaseConnection& connection, qint64 limit);
 
 private:
-    static std::vector<QString> removeOldestByIndex(DatabaseConnection& connection, qint64 rows);
-    static std::vector<QString> removeOldestByReading(DatabaseConnection& connection, qint64 count,
-                                                      qint64 rows);
+    static Removed removeOldestByIndex(DatabaseConnection& connection, qint64 rows);
+    static Removed removeOldestByReading(DatabaseConnection& connection, qint64 count,
+                                         qint64 rows);
     static bool hasDatesInAnotherForm(DatabaseConnection& connection);
 };

@@ -5,7 +5,7 @@
 #include <sqlite3.h>
 
 // Another process's hold on a database file, as `sqlite3 file 'BEGIN EXCLUSIVE; ...'` keeps it:
-// nobody else reads or writes it until this goes away.
+// nobody else writes it until this goes away.
 class HeldDatabase final {
 public:
     explicit HeldDatabase(const QString& path) {

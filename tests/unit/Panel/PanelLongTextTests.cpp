@@ -59,6 +59,25 @@ protected:
     PanelViewModel model{data.temp.store, 500};
 };
 
+// With its log, the history lets readers past any other process. Where SQLite could not enter the
+// log (another process held the file at the start, a file system without shared memory), the
+// rollback journal serves, and a process that holds the file keeps the panel's reads out.
+class PanelHeldDatabaseTest : public testing::Test {
+protected:
+    static bool reopenWithRollbackJournal(TempHistoryStore& temp) {
+        temp.store.reset();
+        auto manager = std::make_unique<DatabaseManager>(temp.folder.filePath("quillbank.sqlite"));
+        manager->leaveLog();
+        temp.store = std::make_shared<HistoryStore>(
+            std::move(manager), std::make_unique<BlobStore>(temp.folder.filePath("blobs")));
+        return true;
+    }
+
+    PanelStore data;
+    bool reopened = reopenWithRollbackJournal(data.temp);
+    PanelViewModel model{data.temp.store, 500};
+};
+
 TEST_F(PanelLongTextTest, ALongTextIsHeldByItsStartAndFoundAnywhere) {
     // One line far longer than the panel holds, a word at its very end, and an accented word
     // across the place where the held start ends.
@@ -115,7 +134,7 @@ TEST_F(PanelLongTextTest, AMatchFoundLateKeepsTheHighlightOnItsEntry) {
     EXPECT_EQ(model.selectedIndex(), 2);
 }
 
-TEST_F(PanelLongTextTest, ADatabaseHeldByAnotherProcessLeavesTheLastListUntilItAnswers) {
+TEST_F(PanelHeldDatabaseTest, ADatabaseHeldByAnotherProcessLeavesTheLastListUntilItAnswers) {
     data.addText(u"first"_s);
     reloadNow(model);
     ASSERT_EQ(model.items().size(), 1);
@@ -134,7 +153,7 @@ TEST_F(PanelLongTextTest, ADatabaseHeldByAnotherProcessLeavesTheLastListUntilItA
     EXPECT_EQ(model.items().size(), 2);
 }
 
-TEST_F(PanelLongTextTest, BeforeAnyReadAnEmptyListIsNotAnEmptyHistory) {
+TEST_F(PanelHeldDatabaseTest, BeforeAnyReadAnEmptyListIsNotAnEmptyHistory) {
     data.addText(u"kept"_s);
     RawDatabase other(data.temp.folder.filePath("quillbank.sqlite"));
     other.exec(u"BEGIN EXCLUSIVE"_s);

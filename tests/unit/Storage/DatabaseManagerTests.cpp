@@ -90,8 +90,12 @@ TEST_F(DatabaseManagerTest, FirstOpenCreatesTheSchemaAndSecondOpenChangesNothing
     EXPECT_EQ(raw.schema(), schema);
     EXPECT_EQ(raw.value("PRAGMA schema_version"), versionBefore);
     EXPECT_EQ(raw.rows("SELECT identifier FROM quillbank_migrations"), appliedMigrations);
-    // Rollback journal, as SQLite has it by default.
-    EXPECT_EQ(raw.value("PRAGMA journal_mode"), "delete");
+    // A commit appends to the log and syncs only when the log is copied into the file.
+    EXPECT_EQ(raw.value("PRAGMA journal_mode"), "wal");
+    DatabaseManager(path()).dbQueue().inDatabase([](DatabaseConnection& c) {
+        c.query(QStringLiteral("PRAGMA synchronous"), {},
+                [](const DatabaseRow& row) { EXPECT_EQ(row.int64("synchronous"), 1); });
+    });
 }
 
 TEST_F(DatabaseManagerTest, ATableWithoutItsMigrationRecordFailsAndIsLeftAlone) {
@@ -116,6 +120,7 @@ TEST_F(DatabaseManagerTest, ATableWithoutItsMigrationRecordFailsAndIsLeftAlone) 
     EXPECT_EQ(raw.value("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = "
                         "'idx_clipboardItem_createdAt'"),
               "0");
+    EXPECT_EQ(raw.value("PRAGMA journal_mode"), "delete");
 }
 
 TEST_F(DatabaseManagerTest, RecordedMigrationsAreNotRunAgainAndUnknownOnesStay) {
@@ -237,16 +242,16 @@ TEST_F(DatabaseManagerTest, ConnectionIsSetUpAsTheHistoryNeeds) {
     });
 }
 
-TEST_F(DatabaseManagerTest, TheFileAndItsJournalAreReadableByTheOwnerOnly) {
+TEST_F(DatabaseManagerTest, TheFileAndItsLogAreReadableByTheOwnerOnly) {
     // What the files get must not depend on the umask.
     const mode_t previous = umask(0);
     auto restore = qScopeGuard([&] { umask(previous); });
     DatabaseManager manager(path());
     EXPECT_EQ(fileMode(path()), 0600);
-    manager.dbQueue().write([&](DatabaseConnection& c) {
-        insertText(c, "A");
-        const QString journal = path() + "-journal";
-        ASSERT_TRUE(QFile::exists(journal));
-        EXPECT_EQ(fileMode(journal), 0600);
-    });
+    manager.dbQueue().write([&](DatabaseConnection& c) { insertText(c, "A"); });
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const QString file = path() + suffix;
+        ASSERT_TRUE(QFile::exists(file)) << suffix;
+        EXPECT_EQ(fileMode(file), 0600) << suffix;
+    }
 }

@@ -1,6 +1,7 @@
 // Removing one entry or the whole history: the rows go, and the blob files only once no committed
 // row names them.
 #include "StoreFixture.h"
+#include "TestFiles.h"
 
 #include <QFile>
 
@@ -64,16 +65,18 @@ TEST_F(RemoveTest, AFailedDeletionKeepsTheRowsAndTheirFiles) {
     EXPECT_EQ(m_store->blobData(image), QByteArray("image bytes"));
 }
 
-TEST_F(RemoveTest, RemovedTextDoesNotStayInTheDatabaseFile) {
+TEST_F(RemoveTest, RemovedTextDoesNotStayInTheDatabaseFiles) {
     const QByteArray secret = "a password copied by mistake";
+    ASSERT_TRUE(readDatabaseFiles(databasePath()).contains(secret));
     EXPECT_TRUE(m_store->remove(text.id));
+    // While the store is open, in its file and in its log.
+    EXPECT_FALSE(readDatabaseFiles(databasePath()).contains(secret));
     const ClipboardItem other = m_store->add(textClip("another secret worth forgetting"), at(3));
     EXPECT_EQ(m_store->removeAll(), 3);
+    EXPECT_FALSE(readDatabaseFiles(databasePath()).contains("another secret worth forgetting"));
     m_store.reset();
 
-    QFile file(databasePath());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = readDatabaseFiles(databasePath());
     EXPECT_FALSE(bytes.contains(secret));
     EXPECT_FALSE(bytes.contains("another secret worth forgetting"));
 }

@@ -24,6 +24,11 @@ inline QByteArray readFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// What a history database holds on disk: its file and its write-ahead log.
+inline QByteArray readDatabaseFiles(const QString& path) {
+    return readFile(path) + readFile(path + QStringLiteral("-wal"));
+}
+
 inline void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();

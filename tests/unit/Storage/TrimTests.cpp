@@ -272,10 +272,10 @@ TEST_F(TrimTest, ACaptureWhoseTrimFailsIsKept) {
 TEST_F(TrimTest, TrimmedTextLeavesTheFile) {
     const QByteArray secret = "correct horse battery staple 4711";
     m_store->add(textClip(QString::fromLatin1(secret)), at(0));
-    ASSERT_TRUE(readFile(databasePath()).contains(secret));
+    ASSERT_TRUE(readDatabaseFiles(databasePath()).contains(secret));
     for (int i = 1; i <= 3; ++i)
         m_store->addAndEnforceLimit(textClip(QStringLiteral("later %1").arg(i)), at(i), 2);
-    EXPECT_FALSE(readFile(databasePath()).contains(secret));
+    EXPECT_FALSE(readDatabaseFiles(databasePath()).contains(secret));
 }
 
 TEST_F(TrimTest, FilesAreRemovedOnlyAfterTheCommit) {
