@@ -23,17 +23,8 @@ threads() {
 }
 
 "$build/bench/app/quillbank_populate"
-# An ordinary start: the very first one shows a message balloon in the tray for a few seconds.
-mkdir -p "$XDG_CONFIG_HOME/Quillbank"
-echo '{"firstStartMessageShown": true}' >"$XDG_CONFIG_HOME/Quillbank/preferences.json"
-"$build/src/quillbank" 2>"$XDG_RUNTIME_DIR/quillbank.err" &
-pid=$!
-trap 'kill $pid 2>/dev/null || true' EXIT
-for _ in $(seq 1 200); do
-  xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1 && break
-  sleep 0.05
-done
-sleep 3
+. "$root/bench/app/start-program.sh"
+start_program "$build/src/quillbank"
 
 xdotool key super+shift+v
 sleep 1

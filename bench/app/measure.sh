@@ -15,16 +15,8 @@ rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
 "$build/bench/app/quillbank_populate"
-"$build/src/quillbank" 2>"$XDG_RUNTIME_DIR/quillbank.err" &
-pid=$!
-trap 'kill $pid 2>/dev/null || true' EXIT
-
-# Started once its tray icon is mapped; then let it settle.
-for _ in $(seq 1 200); do
-  xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1 && break
-  sleep 0.05
-done
-sleep 3
+. "$root/bench/app/start-program.sh"
+start_program "$build/src/quillbank"
 
 echo "resident memory, idle: $(( $(rss_kib $pid) / 1024 )) MiB"
 

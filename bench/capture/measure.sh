@@ -25,19 +25,9 @@ wakeups() { cat /proc/"$1"/task/*/status | awk '$1 == "voluntary_ctxt_switches:"
 rows() { sqlite3 "$db" 'SELECT count(*) FROM clipboardItem' 2>/dev/null || echo -1; }
 
 "$build/bench/app/quillbank_populate"
-mkdir -p "$XDG_CONFIG_HOME/Quillbank"
-# Room for the 2,000 copies below; an ordinary start (the very first one shows a message balloon
-# in the tray for a few seconds).
-echo '{"historyLimit": 10000, "firstStartMessageShown": true}' \
-  >"$XDG_CONFIG_HOME/Quillbank/preferences.json"
-"$program" 2>"$XDG_RUNTIME_DIR/quillbank.err" &
-pid=$!
-trap 'kill $pid 2>/dev/null || true' EXIT
-for _ in $(seq 1 200); do
-  xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1 && break
-  sleep 0.05
-done
-sleep 3
+. "$root/bench/app/start-program.sh"
+# Room for the 2,000 copies below.
+start_program "$program" '{"historyLimit": 10000, "firstStartMessageShown": true}'
 
 "$build/bench/capture/capture_copies" "$db" latency 20
 if [ -z "$quick" ]; then
