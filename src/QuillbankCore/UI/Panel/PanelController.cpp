@@ -135,6 +135,7 @@ QSize PanelController::panelSize() const {
 
 void PanelController::removalFinished(const QString& id) {
     m_removing.remove(id);
+    m_viewModel->setWithheld(m_removing);
 }
 
 void PanelController::show() {
@@ -361,6 +362,7 @@ void PanelController::removeHighlighted() {
     if (!item)
         return;
     m_removing.insert(item->id);
+    m_viewModel->setWithheld(m_removing);
     m_viewModel->removeItem(item->id);
     if (onRemove)
         onRemove(*item);

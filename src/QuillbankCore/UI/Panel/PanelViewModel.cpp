@@ -77,7 +77,14 @@ void PanelViewModel::reload(std::chrono::milliseconds wait) {
         m_reading = false;
 }
 
+void PanelViewModel::setWithheld(QSet<QString> ids) {
+    m_withheld = std::move(ids);
+}
+
 void PanelViewModel::applyList(QList<PanelEntry> entries, bool keepHighlight) {
+    // A list read before a removal reached the store, or answered late, still holds the entry.
+    if (!m_withheld.isEmpty())
+        entries.removeIf([&](const PanelEntry& e) { return m_withheld.contains(e.item().id); });
     // A list that arrives after the showing began keeps the entry the user may have moved to.
     const std::optional<ClipboardItem> highlighted = keepHighlight ? selectedItem() : std::nullopt;
     m_entries = std::move(entries);

@@ -90,6 +90,8 @@ public:
     // Takes the entry out of the list; the highlight stays at its place (on the new last row when
     // it was on the last).
     void removeItem(const QString& id);
+    // Entries every list read from now on leaves out (removals still on their way to the store).
+    void setWithheld(QSet<QString> ids);
 
     // The highlighted entry, none when the list is empty. Its text may be absent (a long text).
     std::optional<ClipboardItem> selectedItem() const;
@@ -143,4 +145,5 @@ private:
     bool m_hasRead = false;
     bool m_searching = false;
     bool m_reading = false;
+    QSet<QString> m_withheld;
 };
