@@ -18,6 +18,9 @@
 namespace {
 
 constexpr int timeoutMs = 15000;
+// The host is a program of another toolkit and language runtime: on a machine whose every core is
+// busy, it has been seen to take longer than a quarter of a minute to register.
+constexpr int hostStartMs = 60000;
 
 class Background final {
 public:
@@ -41,6 +44,13 @@ QString busCall(const QProcessEnvironment& environment, const QStringList& argum
     process.start("gdbus", QStringList{"call", "--session"} + arguments);
     process.waitForFinished(timeoutMs);
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// For failure messages: whether the host still runs, and what it said.
+std::string hostState(QProcess& host) {
+    return (host.state() == QProcess::Running ? std::string("the host runs; ")
+                                              : std::string("the host has ended; ")) +
+           host.readAllStandardError().toStdString() + host.readAllStandardOutput().toStdString();
 }
 
 // Pixels of the icon's blue tile in the strip where the host draws its items.
@@ -77,7 +87,8 @@ TEST(StatusNotifierHost, TheHostShowsTheProgramsIcon) {
                                          "org.freedesktop.DBus.NameHasOwner", "org.kde.StatusNotifierWatcher"})
                 .contains("true");
         },
-        timeoutMs));
+        hostStartMs))
+        << hostState(host.process());
     // Qt chooses the status-notifier item over the XEmbed tray only when a host has registered
     // with the watcher by the time the program starts, which a slow host may not have done yet.
     ASSERT_TRUE(QTest::qWaitFor(
@@ -87,7 +98,8 @@ TEST(StatusNotifierHost, TheHostShowsTheProgramsIcon) {
                                          "IsStatusNotifierHostRegistered"})
                 .contains("true");
         },
-        timeoutMs));
+        hostStartMs))
+        << hostState(host.process());
 
     Background program(QUILLBANK_PROGRAM, {}, environment);
     ASSERT_TRUE(QTest::qWaitFor(
