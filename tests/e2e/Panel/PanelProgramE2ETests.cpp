@@ -52,11 +52,14 @@ protected:
     void openTrayMenu() {
         const auto tray = window(isTrayIcon);
         ASSERT_TRUE(tray);
-        // The menu: a window of the program's that is neither the icon, the panel nor the
-        // settings (which may be open already, and would be taken for the menu).
+        // The menu: a window of the program's that is neither the icon, the panel, the settings
+        // (which may be open already) nor the first start's balloon beside the icon, a tooltip of
+        // the menu's size.
         const auto isMenu = [](const ProgramWindow& window) {
             return !isTrayIcon(window) && !isPanel(window) && !isSettings(window) &&
-                   window.geometry.height() > 40;
+                   window.geometry.height() > 40 &&
+                   !run("xprop", {"-id", window.id, "_NET_WM_WINDOW_TYPE"})
+                        .contains("_NET_WM_WINDOW_TYPE_TOOLTIP");
         };
         // Right after a menu closed, the window that took the keyboard may still hold the
         // pointer when the click comes, and the click is lost: the user clicks again.
