@@ -239,6 +239,7 @@ int main(int argc, char** argv) {
     if (!watcher.connected())
         return 2;
     std::vector<Clock::time_point> showCalls;
+    std::vector<Clock::time_point> showReturns;
     std::vector<Clock::time_point> frames;
     probe.onFrame = [&](Clock::time_point at) {
         frames.push_back(at);
@@ -251,8 +252,10 @@ int main(int argc, char** argv) {
         if (showing)
             showCalls.push_back(now);
         controller.toggle();
-        if (showing)
+        if (showing) {
+            showReturns.push_back(Clock::now());
             probe.watch(controller);
+        }
     };
     hotkeys.registerHotkey(HotkeyCombo{9, 0x300});
     if (!hotkeys.currentCombo()) {
@@ -264,6 +267,9 @@ int main(int argc, char** argv) {
     runUntil([&] { return watcher.finished(); }, 600000);
 
     std::vector<double> keyToMap, keyToExpose, keyToFrame, showToFrame;
+    // Where a showing's time to the map goes: the hot key's way to the program, show() itself,
+    // and the window manager's part once the map request has left.
+    std::vector<double> keyToShow, inShow, returnToMap;
     const auto& seen = watcher.showings();
     for (size_t i = 0; i < seen.size() && i < showCalls.size(); ++i) {
         keyToMap.push_back(milliseconds(seen[i].mapped - seen[i].keyPressed));
@@ -271,6 +277,9 @@ int main(int argc, char** argv) {
         keyToFrame.push_back(milliseconds(seen[i].framePainted - seen[i].keyPressed));
         showToFrame.push_back(
             milliseconds(std::max(seen[i].framePainted, seen[i].mapped) - showCalls[i]));
+        keyToShow.push_back(milliseconds(showCalls[i] - seen[i].keyPressed));
+        inShow.push_back(milliseconds(showReturns[i] - showCalls[i]));
+        returnToMap.push_back(milliseconds(seen[i].mapped - showReturns[i]));
     }
 
     std::printf("history: %d entries, %d of them images (1280 x 800 PNG)\n", entryCount,
@@ -279,8 +288,14 @@ int main(int argc, char** argv) {
         std::printf("%-42s %6.2f ms\n", "first opening: hot key -> MapNotify", keyToMap.front());
         std::printf("%-42s %6.2f ms\n", "first opening: hot key -> first frame", keyToFrame.front());
         std::printf("%-42s %6.2f ms\n", "first opening: show() -> first frame", showToFrame.front());
+        std::printf("%-42s %6.2f ms, show() %.2f ms, returned -> MapNotify %.2f ms\n",
+                    "first opening: hot key -> show() called", keyToShow.front(), inShow.front(),
+                    returnToMap.front());
     }
     report("show() -> mapped and first frame with rows", showToFrame);
+    report("hot key -> show() called", keyToShow);
+    report("show() call", inShow);
+    report("show() returned -> MapNotify", returnToMap);
     report("hot key -> MapNotify", keyToMap);
     report("hot key -> Expose", keyToExpose);
     report("hot key -> first frame with rows", keyToFrame);

@@ -62,6 +62,13 @@ bool ShowWatcher::waitFor(int type, unsigned long window, Clock::time_point& at)
 void ShowWatcher::run(unsigned long window, int count, bool waitForFrame) {
     XSelectInput(m_display, window, StructureNotifyMask | ExposureMask);
     XSync(m_display, False);
+    // A user presses the hot key on the keyboard they have been typing on. The synthesized keys
+    // come from another device, XTEST's: the X server's first key from it switches the core
+    // keyboard over and announces a new keyboard to every client, which all read the keymap
+    // again (the program, the window manager). That is the X server's and this watcher's doing,
+    // not the panel's, so it happens before the first measured press. Shift alone opens nothing.
+    tap(m_display, {XK_Shift_L});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     for (int i = 0; i < count; ++i) {
         Showing showing{};
         m_frame.store(0);
