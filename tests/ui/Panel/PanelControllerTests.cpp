@@ -3,6 +3,7 @@
 #include "PanelUiFixture.h"
 
 #include <QElapsedTimer>
+#include <QPixmapCache>
 
 #include <QScreen>
 
@@ -127,6 +128,9 @@ TEST_F(PanelUiTest, TheWindowAndTheNextContentAreBuiltAheadOfTheShow) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return model()->hasReadHistory(); }, busyMachineWaitMs));
     EXPECT_EQ(model()->rowCount(), 1);
     EXPECT_FALSE(panel->isVisible());
+    // Already where the show puts it: the show does not wait for the window manager to move it.
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(panel->pos(), PanelController::placement(available, panel->frameGeometry().size()));
 
     ASSERT_NO_FATAL_FAILURE(showPanel());
     EXPECT_EQ(controller.panel(), panel);
@@ -136,6 +140,31 @@ TEST_F(PanelUiTest, TheWindowAndTheNextContentAreBuiltAheadOfTheShow) {
     controller.hide();
     ASSERT_NO_FATAL_FAILURE(showPanel());
     EXPECT_NE(controller.panelView(), built[0]);
+}
+
+TEST_F(PanelUiTest, QtsPixmapCacheIsLeftEmptyAfterThePaintAheadAndEachHide) {
+    // Qt's pixmap cache trims itself on a timer for as long as it holds anything, waking an idle
+    // program up. What the panel's painting put there (here, a stand-in) does not stay.
+    const QString key = QStringLiteral("panel-test-stand-in");
+    const auto putInCache = [&] {
+        QPixmap pixmap(4, 4);
+        pixmap.fill(Qt::red);
+        QPixmapCache::insert(key, pixmap);
+    };
+    const auto cached = [&] {
+        QPixmap pixmap;
+        return QPixmapCache::find(key, &pixmap);
+    };
+    store.addText("one");
+    putInCache();
+    controller.prepare();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model()->hasReadHistory(); }, busyMachineWaitMs));
+    EXPECT_FALSE(cached());
+
+    ASSERT_NO_FATAL_FAILURE(showPanel());
+    putInCache();
+    controller.hide();
+    EXPECT_FALSE(cached());
 }
 
 TEST_F(PanelUiTest, ThePanelCannotBeMadeSmallerThanItsContent) {

@@ -11,12 +11,14 @@
 #include "Platform/Workspace.h"
 #include "ThumbnailProvider.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -122,6 +124,36 @@ void PanelController::paintAhead() {
     m_nextView->render(&frame);
     // The hints ask the X server for their atoms the first time.
     m_windowHints->prepare(m_panel->windowHandle());
+    prepareWindow();
+    releasePixmapCache();
+}
+
+void PanelController::releasePixmapCache() {
+    // Qt's pixmap cache keeps what the style and the icon engines drew, and trims itself on a
+    // timer every half minute for as long as it holds anything: an idle program would wake up
+    // for it. What the panel needs again is drawn again on its next showing, a small part of a
+    // frame; the panel's own icons are kept elsewhere.
+    QPixmapCache::clear();
+}
+
+void PanelController::prepareWindow() {
+    QWindow* window = m_panel->windowHandle();
+    // The pointer shapes the panel shows come from the cursor theme, read from the disk the first
+    // time each is set on a window; the toolkit keeps them once read. The window is not mapped:
+    // nothing is seen, and it goes back to inheriting the pointer of what lies below it.
+    for (const Qt::CursorShape shape : {Qt::ArrowCursor, Qt::IBeamCursor})
+        window->setCursor(shape);
+    window->unsetCursor();
+    // The showing moves the window only when the pointer is on another screen since.
+    position(m_panel);
+    // The first look at the window in front asks the X server for the names it reads.
+    if (m_workspace)
+        m_workspace->frontmostApplication();
+    // What the showing would otherwise build for every control it shows: their descriptions for
+    // screen readers, made on the way to the screen whether one listens or not.
+    QAccessible::queryAccessibleInterface(m_panel);
+    for (QWidget* widget : m_panel->findChildren<QWidget*>())
+        QAccessible::queryAccessibleInterface(widget);
 }
 
 void PanelController::setPanelSize(const QSize& size) {
@@ -171,6 +203,7 @@ void PanelController::hide() {
     if (!m_panel || !m_panel->isVisible())
         return;
     m_panel->hide();
+    releasePixmapCache();
     if (m_panel->size() != m_shownSize) {
         m_shownSize = m_panel->size();
         if (onPanelResized)

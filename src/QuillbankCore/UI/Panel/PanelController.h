@@ -98,6 +98,10 @@ private:
     PanelView* makeRootView();
     // Paints the content of the next show once, off screen.
     void paintAhead();
+    // Does ahead, on the window that is not yet shown, what its first showing would do first.
+    void prepareWindow();
+    // Empties Qt's pixmap cache, and with it stops the timer that trims it.
+    static void releasePixmapCache();
     void ensurePanel();
     // Whether the panel is on screen with the keyboard focus, as far as the desktop knows.
     bool panelHasFocus() const;

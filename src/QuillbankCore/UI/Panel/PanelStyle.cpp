@@ -1,8 +1,39 @@
 #include "PanelStyle.h"
 
-#include <QIcon>
+#include <QCoreApplication>
+#include <QHash>
+#include <QImage>
+#include <QImageReader>
 #include <QPainter>
-#include <QPixmapCache>
+
+namespace {
+
+constexpr qsizetype iconCacheLimit = 64;
+
+// Our own cache rather than Qt's pixmap cache, which wakes the program up every half minute to trim
+// itself for as long as it holds anything. A handful of small icons: the kinds and the panel's
+// two, at the colours and pixel ratios in use.
+QHash<QString, QPixmap>& iconCache() {
+    static QHash<QString, QPixmap> cache;
+    return cache;
+}
+
+void clearIconCache() {
+    iconCache().clear();
+}
+
+void keepIcon(const QString& key, const QPixmap& pixmap) {
+    QHash<QString, QPixmap>& cache = iconCache();
+    // Colours only change with the palette; a cache this full holds those of earlier ones.
+    if (cache.size() >= iconCacheLimit)
+        cache.clear();
+    // Pixmaps go with the application that made them, as those in Qt's cache do.
+    if (cache.isEmpty())
+        qAddPostRoutine(clearIconCache);
+    cache.insert(key, pixmap);
+}
+
+} // namespace
 
 QString PanelStyle::iconName(ClipboardItemType type) {
     switch (type) {
@@ -39,19 +70,29 @@ QPixmap PanelStyle::icon(const QString& name, int size, const QColor& color,
                             .arg(size)
                             .arg(color.rgba(), 8, 16, QLatin1Char('0'))
                             .arg(devicePixelRatio);
-    QPixmap pixmap;
-    if (QPixmapCache::find(key, &pixmap))
-        return pixmap;
+    const QHash<QString, QPixmap>& cache = iconCache();
+    if (const auto found = cache.constFind(key); found != cache.constEnd())
+        return *found;
 
-    const QIcon source(QStringLiteral(":/icons/%1.svg").arg(name));
-    pixmap = source.pixmap(QSize(size, size), devicePixelRatio);
-    if (pixmap.isNull())
-        return pixmap;
+    // Read straight from the file at the pixels needed: QIcon would keep a copy in Qt's cache.
+    QImageReader reader(QStringLiteral(":/icons/%1.svg").arg(name));
+    const QSize pixels = QSizeF(size * devicePixelRatio, size * devicePixelRatio).toSize();
+    QSize scaled = reader.size();
+    if (scaled.isEmpty())
+        return QPixmap();
+    scaled.scale(pixels, Qt::KeepAspectRatio);
+    reader.setScaledSize(scaled);
+    QImage image = reader.read();
+    if (image.isNull())
+        return QPixmap();
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
     // The icons are drawn in black on transparent; keep their shape, take the colour.
-    QPainter painter(&pixmap);
+    QPainter painter(&image);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(QRectF(QPointF(0, 0), pixmap.deviceIndependentSize()), color);
+    painter.fillRect(image.rect(), color);
     painter.end();
-    QPixmapCache::insert(key, pixmap);
+    QPixmap pixmap = QPixmap::fromImage(std::move(image));
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    keepIcon(key, pixmap);
     return pixmap;
 }

@@ -26,7 +26,7 @@ public:
     // Behind the highlighted row: the palette's highlight colour at 22 % opacity.
     static QColor rowHighlightColor(const QPalette& palette);
 
-    // The icon `name` at `size` device-independent pixels, filled with `color`; kept in Qt's
-    // pixmap cache. A null pixmap when no such icon is shipped.
+    // The icon `name` at `size` device-independent pixels, filled with `color`; kept once made
+    // (main thread only). A null pixmap when no such icon is shipped.
     static QPixmap icon(const QString& name, int size, const QColor& color, qreal devicePixelRatio);
 };
