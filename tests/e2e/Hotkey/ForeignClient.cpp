@@ -9,6 +9,28 @@
 
 #include <stdexcept>
 
+namespace {
+
+// The one 32-bit value of `window`'s property `name` of `type`; 0 when it has none of that form.
+unsigned long singleValue(Display* display, Window window, const char* name, Atom type) {
+    const Atom property = XInternAtom(display, name, False);
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    unsigned long value = 0;
+    if (XGetWindowProperty(display, window, property, 0, 1, False, type, &actualType, &format,
+                           &count, &remaining, &data) == Success &&
+        data && count == 1 && format == 32)
+        value = *reinterpret_cast<const unsigned long*>(data);
+    if (data)
+        XFree(data);
+    return value;
+}
+
+} // namespace
+
 ForeignClient::ForeignClient()
     : m_display(XOpenDisplay(nullptr)) {
     if (!m_display)
@@ -57,20 +79,7 @@ unsigned long ForeignClient::openWindow() {
 }
 
 unsigned long ForeignClient::activeWindow() {
-    const Atom property = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    Window active = 0;
-    if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), property, 0, 1, False,
-                           XA_WINDOW, &type, &format, &count, &remaining, &data) == Success &&
-        data && count == 1 && format == 32)
-        active = *reinterpret_cast<const Window*>(data);
-    if (data)
-        XFree(data);
-    return active;
+    return singleValue(m_display, DefaultRootWindow(m_display), "_NET_ACTIVE_WINDOW", XA_WINDOW);
 }
 
 unsigned long ForeignClient::serverTime() {
@@ -87,18 +96,5 @@ unsigned long ForeignClient::serverTime() {
 }
 
 unsigned long ForeignClient::userTime(unsigned long window) {
-    const Atom property = XInternAtom(m_display, "_NET_WM_USER_TIME", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    unsigned long time = 0;
-    if (XGetWindowProperty(m_display, window, property, 0, 1, False, XA_CARDINAL, &type, &format,
-                           &count, &remaining, &data) == Success &&
-        data && count == 1 && format == 32)
-        time = *reinterpret_cast<const unsigned long*>(data);
-    if (data)
-        XFree(data);
-    return time;
+    return singleValue(m_display, window, "_NET_WM_USER_TIME", XA_CARDINAL);
 }
