@@ -16,13 +16,6 @@ QByteArray sha256(const QByteArray& bytes) {
 
 class AppE2E : public testing::Test, protected ProgramDriver {
 protected:
-    // Starts the program and waits until its tray icon is embedded and its history is open.
-    void launch() {
-        start();
-        ASSERT_TRUE(waitForWindow(isTrayIcon)) << "no tray icon";
-        ASSERT_TRUE(QTest::qWaitFor([] { return entryCount() >= 0; }, timeoutMs)) << "no database";
-    }
-
     std::optional<ProgramWindow> openPanelWithHotkey() {
         // A panel still on its way out takes the press as the toggle that hides it.
         if (!waitForNoWindow(isPanel)) return std::nullopt;

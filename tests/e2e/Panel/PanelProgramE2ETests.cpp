@@ -22,12 +22,6 @@ QByteArray pngBytes() {
 
 class PanelProgramE2E : public testing::Test, protected ProgramDriver {
 protected:
-    void launch() {
-        start();
-        ASSERT_TRUE(waitForWindow(isTrayIcon)) << "no tray icon";
-        ASSERT_TRUE(QTest::qWaitFor([] { return entryCount() >= 0; }, timeoutMs)) << "no database";
-    }
-
     // The panel, open and holding the keyboard.
     std::optional<ProgramWindow> openPanel() {
         key("super+shift+v");

@@ -7,11 +7,7 @@ namespace {
 
 class PasteBackE2E : public testing::Test, protected ProgramDriver {
 protected:
-    void SetUp() override {
-        start();
-        ASSERT_TRUE(waitForWindow(isTrayIcon)) << "no tray icon";
-        ASSERT_TRUE(QTest::qWaitFor([] { return entryCount() >= 0; }, timeoutMs)) << "no database";
-    }
+    void SetUp() override { launch(); }
 
     // The panel's second entry, chosen with the keyboard.
     void pasteSecondEntry() {
