@@ -1,6 +1,7 @@
 // The history panel on a real X server with a window manager (openbox): a real store in the
 // test's XDG data folder, another application's window in front, keys typed with xdotool.
 #include "CaptureE2EFixture.h"
+#include "EncodedImage.h"
 
 #include "Localization/LocalizationManager.h"
 #include "Hotkey/HotkeyManager.h"
@@ -13,9 +14,7 @@
 #include "UI/Panel/PanelViewModel.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
-#include <QImage>
 #include <QLineEdit>
 #include <QProcess>
 #include <QScreen>
@@ -38,16 +37,6 @@ QString xprop(quint64 window, const QString& property) {
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-QByteArray png(QSize size, QColor color) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
-    return bytes;
-}
-
 class PanelE2E : public testing::Test {
 protected:
     void SetUp() override {
@@ -66,7 +55,7 @@ protected:
                        now.addSecs(-60 * minutes--));
         };
         add(ClipboardItemType::text, "ssh deploy@build-server.example.org");
-        add(ClipboardItemType::image, std::nullopt, png({640, 360}, QColor(30, 120, 200)));
+        add(ClipboardItemType::image, std::nullopt, filledImage({640, 360}, QColor(30, 120, 200)));
         add(ClipboardItemType::file, QStringLiteral("/home/ana/Documents/report.pdf"));
         add(ClipboardItemType::rtf, "Quarterly figures, final draft");
         add(ClipboardItemType::text, "alpha release notes");
