@@ -2,34 +2,13 @@
 
 #include "Platform/KeyCodeTable.h"
 #include "Platform/X11/X11ErrorTrap.h"
+#include "X11WindowProperty.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <stdexcept>
-
-namespace {
-
-// The one 32-bit value of `window`'s property `name` of `type`; 0 when it has none of that form.
-unsigned long singleValue(Display* display, Window window, const char* name, Atom type) {
-    const Atom property = XInternAtom(display, name, False);
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    unsigned long value = 0;
-    if (XGetWindowProperty(display, window, property, 0, 1, False, type, &actualType, &format,
-                           &count, &remaining, &data) == Success &&
-        data && count == 1 && format == 32)
-        value = *reinterpret_cast<const unsigned long*>(data);
-    if (data)
-        XFree(data);
-    return value;
-}
-
-} // namespace
 
 ForeignClient::ForeignClient()
     : m_display(XOpenDisplay(nullptr)) {
@@ -79,7 +58,8 @@ unsigned long ForeignClient::openWindow() {
 }
 
 unsigned long ForeignClient::activeWindow() {
-    return singleValue(m_display, DefaultRootWindow(m_display), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    return singlePropertyValue(m_display, DefaultRootWindow(m_display),
+                               XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False), XA_WINDOW);
 }
 
 unsigned long ForeignClient::serverTime() {
@@ -96,5 +76,6 @@ unsigned long ForeignClient::serverTime() {
 }
 
 unsigned long ForeignClient::userTime(unsigned long window) {
-    return singleValue(m_display, window, "_NET_WM_USER_TIME", XA_CARDINAL);
+    return singlePropertyValue(m_display, window, XInternAtom(m_display, "_NET_WM_USER_TIME", False),
+                               XA_CARDINAL);
 }
