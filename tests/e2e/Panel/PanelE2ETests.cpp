@@ -76,18 +76,12 @@ protected:
 
     // Another application's window with a text field, in front and typed into.
     Client& startOtherApplication() {
-        m_clients.push_back(std::make_unique<Client>(CAPTURE_E2E_HELPER, QStringList{"target"}));
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                const auto front = workspace->frontmostApplication();
-                return front && front->bundleIdentifier == targetIdentifier;
-            },
-            timeoutMs));
+        Client& target = startPasteTarget(m_clients, *workspace);
         // The user has just typed there, so a window manager that prevents focus stealing
         // guards it.
         xdotool({"type", "--delay", "20", "x"});
-        EXPECT_TRUE(m_clients.back()->waitForLine("TEXT:x"));
-        return *m_clients.back();
+        EXPECT_TRUE(target.waitForLine("TEXT:x"));
+        return target;
     }
 
     bool waitForPanelFocus() {
