@@ -156,9 +156,7 @@ int big(const char* program) {
         }
         QElapsedTimer search;
         search.start();
-#if __has_include("UI/Panel/PanelHistoryReader.h")
-        QTest::qWaitFor([&] { return !bench.controller->viewModel()->isSearching(); }, 60000);
-#endif
+        (void)QTest::qWaitFor([&] { return !bench.controller->viewModel()->isSearching(); }, 60000);
         searches.push_back(search.nsecsElapsed() / 1e6);
         shownPeak = std::max(shownPeak, residentMiB());
         std::printf("round %d: %lld rows match the last query\n", round,
