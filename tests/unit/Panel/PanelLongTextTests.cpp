@@ -67,7 +67,9 @@ protected:
     static bool reopenWithRollbackJournal(TempHistoryStore& temp) {
         temp.store.reset();
         auto manager = std::make_unique<DatabaseManager>(temp.folder.filePath("quillbank.sqlite"));
-        manager->leaveLog();
+        manager->dbQueue().inDatabase([](DatabaseConnection& connection) {
+            connection.execute(QStringLiteral("PRAGMA journal_mode = DELETE"));
+        });
         temp.store = std::make_shared<HistoryStore>(
             std::move(manager), std::make_unique<BlobStore>(temp.folder.filePath("blobs")));
         return true;
