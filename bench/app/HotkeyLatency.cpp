@@ -3,6 +3,7 @@
 // exposed; prints the first opening, the medians and the longest.
 //   hotkey_latency <pid> [showings, default 20]
 #include "../panel_show/ShowWatcher.h"
+#include "X11WindowProperty.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -20,20 +21,7 @@ using Clock = ShowWatcher::Clock;
 
 unsigned long windowPid(Display* display, Window window) {
     const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    unsigned long pid = 0;
-    if (pidAtom != None &&
-        XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
-                           &count, &after, &data) == Success &&
-        data && count == 1)
-        pid = *reinterpret_cast<unsigned long*>(data);
-    if (data)
-        XFree(data);
-    return pid;
+    return pidAtom == None ? 0 : singlePropertyValue(display, window, pidAtom, XA_CARDINAL);
 }
 
 // The program's window at least as large as the panel's minimum size, anywhere below the root (a

@@ -2,9 +2,9 @@
 // entries, of which 50 are screenshots-sized PNG images and the rest texts of a line to a page.
 // Used by measure.sh to put the real program under a realistic load.
 #include "Capture/PasteboardClassifier.h"
+#include "EncodedImage.h"
 #include "Storage/HistoryStore.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QImage>
@@ -26,11 +26,7 @@ QByteArray screenshotLikePng(int number) {
     for (int y = 0; y < 800; y += 40)
         painter.fillRect(40 + (number * 13 + y) % 600, y, 300, 12, QColor::fromHsv(y % 360, 60, 250));
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return encodedImage(image, "PNG");
 }
 
 QString textOfLength(int number) {

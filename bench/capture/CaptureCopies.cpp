@@ -8,6 +8,7 @@
 //   capture_copies <database> stream <count> <ms>  <count> copies <ms> apart (0: back to back):
 //                                                  how many recorded, in order, mixed, the last
 #include "Capture/PasteboardClassifier.h"
+#include "XcbSelectionOwner.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -28,7 +29,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -91,14 +91,7 @@ public:
     }
 
 private:
-    xcb_atom_t atom(const char* name) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            m_connection, xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name),
-            nullptr);
-        const xcb_atom_t result = reply->atom;
-        std::free(reply);
-        return result;
-    }
+    xcb_atom_t atom(const char* name) { return xcbAtom(m_connection, name); }
 
     void answer(const xcb_selection_request_event_t& request) {
         xcb_atom_t property = request.property ? request.property : request.target;
@@ -117,15 +110,7 @@ private:
         } else {
             property = XCB_ATOM_NONE;
         }
-        xcb_selection_notify_event_t notify{};
-        notify.response_type = XCB_SELECTION_NOTIFY;
-        notify.time = request.time;
-        notify.requestor = request.requestor;
-        notify.selection = request.selection;
-        notify.target = request.target;
-        notify.property = property;
-        xcb_send_event(m_connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
-                       reinterpret_cast<const char*>(&notify));
+        sendSelectionNotify(m_connection, request, property);
     }
 
     xcb_connection_t* m_connection;

@@ -16,6 +16,7 @@
 #include "Storage/BlobStore.h"
 #include "Storage/DatabaseManager.h"
 #include "Storage/HistoryStore.h"
+#include "XcbSelectionOwner.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,7 +36,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -75,14 +75,11 @@ public:
     SilentOwner() {
         m_connection = xcb_connect(nullptr, nullptr);
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
-        const char name[] = "CLIPBOARD";
-        xcb_intern_atom_reply_t* clipboard = xcb_intern_atom_reply(
-            m_connection, xcb_intern_atom(m_connection, 0, std::strlen(name), name), nullptr);
+        const xcb_atom_t clipboard = xcbAtom(m_connection, "CLIPBOARD");
         const xcb_window_t window = xcb_generate_id(m_connection);
         xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-        xcb_set_selection_owner(m_connection, window, clipboard->atom, XCB_CURRENT_TIME);
-        std::free(clipboard);
+        xcb_set_selection_owner(m_connection, window, clipboard, XCB_CURRENT_TIME);
         xcb_flush(m_connection);
     }
     ~SilentOwner() { xcb_disconnect(m_connection); }

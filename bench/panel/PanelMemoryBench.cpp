@@ -9,6 +9,7 @@
 //          first screen painted: the resident size at the start and at the end.
 //
 //   scripts/with-x.sh build/bench/panel/panel_memory_bench big|churn
+#include "EncodedImage.h"
 #include "Storage/BlobStore.h"
 #include "Storage/DatabaseManager.h"
 #include "Storage/FilePathCoding.h"
@@ -20,7 +21,6 @@
 #include "UI/Panel/PanelViewModel.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
@@ -58,11 +58,7 @@ QByteArray png(int number) {
     painter.fillRect(image.rect(), QColor::fromHsv(number * 37 % 360, 120, 230));
     painter.drawText(100, 100, QString::number(number));
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
-    return bytes;
+    return encodedImage(image);
 }
 
 // Waits until every event posted so far has been handled and the panel has painted.
@@ -160,9 +156,7 @@ int big(const char* program) {
         }
         QElapsedTimer search;
         search.start();
-#if __has_include("UI/Panel/PanelHistoryReader.h")
-        QTest::qWaitFor([&] { return !bench.controller->viewModel()->isSearching(); }, 60000);
-#endif
+        (void)QTest::qWaitFor([&] { return !bench.controller->viewModel()->isSearching(); }, 60000);
         searches.push_back(search.nsecsElapsed() / 1e6);
         shownPeak = std::max(shownPeak, residentMiB());
         std::printf("round %d: %lld rows match the last query\n", round,

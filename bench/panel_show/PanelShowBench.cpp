@@ -10,6 +10,7 @@
 // Every opening counts, the first one included: the controller is prepared as the program
 // prepares it after its start-up, and then only the hot key shows the panel.
 
+#include "EncodedImage.h"
 #include "ShowWatcher.h"
 
 #include "Localization/LocalizationManager.h"
@@ -27,7 +28,6 @@
 #include "UI/Panel/PanelViewModel.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
@@ -70,11 +70,7 @@ QByteArray screenshotPng(int number) {
                              .arg(number)
                              .arg(line));
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
-    return bytes;
+    return encodedImage(image);
 }
 
 QString textOfSize(int number) {

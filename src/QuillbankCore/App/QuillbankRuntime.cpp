@@ -14,6 +14,8 @@
 
 #include <cstdio>
 
+#include <malloc.h>
+
 namespace {
 
 void say(FILE* stream, const QString& line) {
@@ -51,6 +53,11 @@ int QuillbankRuntime::run(int argc, char** argv) {
         say(stderr, QStringLiteral("quillbank: cannot start: %1.").arg(problem));
         return 1;
     }
+    // glibc raises its bar for giving a large block a mapping of its own each time such a block is
+    // freed; past that, the images, thumbnails and query results the program drops stay behind as
+    // holes in the heap that are seldom given back. A fixed bar returns them as they are freed
+    // (about 1 MiB less resident at rest).
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     // Everything here speaks X11; under Wayland that means XWayland, never the Wayland platform.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");

@@ -1,11 +1,11 @@
 #include "RunningCopySocket.h"
 
+#include "App/RunningCopyPeer.h"
+
 #include <QDir>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QTimer>
 
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,19 +16,11 @@ namespace {
 
 constexpr int connectTimeoutMs = 2000;
 constexpr int answerTimeoutMs = 5000;
-// A request is one short line; anything longer is not one of ours.
-constexpr qint64 longestRequest = 64;
+constexpr int pendingConnections = 8;
+constexpr qsizetype longestAnswer = 64;
 const QByteArray answer = QByteArrayLiteral("ok\n");
 
-// Another user on the machine could reach the socket only through a mistake in the folder's
-// permissions; the kernel's word on the peer settles it either way.
-bool peerIsThisUser(const QLocalSocket& socket) {
-    struct ucred credentials {};
-    socklen_t length = sizeof credentials;
-    if (::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
-        return false;
-    return credentials.uid == ::getuid();
-}
+QString errorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 } // namespace
 
@@ -37,8 +29,13 @@ RunningCopySocket::RunningCopySocket(std::function<void(RemoteAction)> handler, 
     , m_handler(std::move(handler)) {}
 
 RunningCopySocket::~RunningCopySocket() {
-    if (m_server)
-        m_server->close();
+    // The socket file goes with the copy that serves it; one left behind by a crash is replaced by
+    // the next copy.
+    if (m_server.isValid()) {
+        delete m_serverNotifier;
+        m_server.close();
+        ::unlink(QFile::encodeName(socketPath()).constData());
+    }
 }
 
 QString RunningCopySocket::socketPath() {
@@ -51,7 +48,7 @@ QString RunningCopySocket::socketPath() {
 bool RunningCopySocket::preparePrivateFolder(const QString& folder, QString* problem) {
     const QByteArray path = QFile::encodeName(folder);
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
-        *problem = QStringLiteral("cannot create %1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+        *problem = QStringLiteral("cannot create %1: %2").arg(folder, errorText(errno));
         return false;
     }
     struct stat status {};
@@ -75,74 +72,58 @@ RunningCopySocket::Listen RunningCopySocket::listen(QString* problem) {
     }
     if (!preparePrivateFolder(QFileInfo(path).path(), problem))
         return Listen::unavailable;
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    m_server->setMaxPendingConnections(8);
-    connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* peer = m_server->nextPendingConnection())
-            accept(peer);
-    });
-    if (m_server->listen(path))
-        return Listen::listening;
-    // The name is taken: by a copy that answers, or by the socket of one that ended.
-    QLocalSocket probe;
-    probe.connectToServer(path);
-    if (probe.waitForConnected(connectTimeoutMs))
-        return Listen::heldElsewhere;
-    QLocalServer::removeServer(path);
-    if (m_server->listen(path))
-        return Listen::listening;
-    *problem = QStringLiteral("cannot listen at %1: %2").arg(path, m_server->errorString());
-    return Listen::unavailable;
+    const QByteArray file = QFile::encodeName(path);
+    int error = 0;
+    m_server = LocalSocket::listenAt(file, pendingConnections, &error);
+    if (!m_server.isValid()) {
+        // The name is taken: by a copy that answers, or by the socket of one that ended.
+        if (LocalSocket::connectTo(file, connectTimeoutMs).isValid())
+            return Listen::heldElsewhere;
+        ::unlink(file.constData());
+        m_server = LocalSocket::listenAt(file, pendingConnections, &error);
+    }
+    if (!m_server.isValid()) {
+        *problem = QStringLiteral("cannot listen at %1: %2").arg(path, errorText(error));
+        return Listen::unavailable;
+    }
+    m_serverNotifier = new QSocketNotifier(m_server.descriptor(), QSocketNotifier::Read, this);
+    connect(m_serverNotifier, &QSocketNotifier::activated, this, &RunningCopySocket::acceptWaiting);
+    return Listen::listening;
 }
 
-void RunningCopySocket::accept(QLocalSocket* peer) {
-    peer->setParent(this);
-    connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-    if (!peerIsThisUser(*peer)) {
-        peer->abort();
-        peer->deleteLater();
-        return;
-    }
-    // A peer that never finishes its line is dropped, never waited for.
-    QTimer::singleShot(answerTimeoutMs, peer, [peer] { peer->abort(); });
-    connect(peer, &QLocalSocket::readyRead, peer, [this, peer] {
-        if (!peer->canReadLine()) {
-            if (peer->bytesAvailable() > longestRequest)
-                peer->abort();
-            return;
-        }
-        const QString name = QString::fromUtf8(peer->readLine(longestRequest).trimmed());
-        RemoteAction action;
-        if (!CommandLine::actionFromName(name, &action)) {
-            peer->abort();
-            return;
-        }
-        peer->write(answer);
-        peer->disconnectFromServer();
+void RunningCopySocket::acceptWaiting() {
+    const auto later = [this](RemoteAction action) {
         QTimer::singleShot(0, this, [this, action] {
             if (m_handler)
                 m_handler(action);
         });
-    });
+    };
+    for (LocalSocket peer = m_server.accept(); peer.isValid(); peer = m_server.accept()) {
+        // Another user on the machine could reach the socket only through a mistake in the
+        // folder's permissions; the kernel's word on the peer settles it either way.
+        if (peer.peerIsThisUser())
+            new RunningCopyPeer(std::move(peer), later, this);
+    }
 }
 
 RunningCopySocket::Send RunningCopySocket::send(RemoteAction action, QString* problem) {
     const QString path = socketPath();
     if (path.isEmpty())
         return Send::noRunningCopy;
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    if (!socket.waitForConnected(connectTimeoutMs))
+    const LocalSocket socket = LocalSocket::connectTo(QFile::encodeName(path), connectTimeoutMs);
+    if (!socket.isValid())
         return Send::noRunningCopy;
-    if (!peerIsThisUser(socket)) {
+    if (!socket.peerIsThisUser()) {
         *problem = QStringLiteral("the socket at %1 belongs to another user").arg(path);
         return Send::failed;
     }
-    socket.write((CommandLine::actionName(action) + QLatin1Char('\n')).toUtf8());
     QByteArray received;
-    while (!received.contains('\n') && socket.waitForReadyRead(answerTimeoutMs))
-        received += socket.readAll();
+    if (socket.send((CommandLine::actionName(action) + QLatin1Char('\n')).toUtf8(), answerTimeoutMs)) {
+        while (!received.contains('\n') && received.size() <= longestAnswer &&
+               socket.waitUntilReadable(answerTimeoutMs) &&
+               socket.receive(&received, longestAnswer) != LocalSocket::Received::ended) {
+        }
+    }
     if (received != answer) {
         *problem = QStringLiteral("the running copy did not answer");
         return Send::failed;

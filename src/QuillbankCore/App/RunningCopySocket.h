@@ -1,14 +1,14 @@
 #pragma once
 
 #include "App/CommandLine.h"
+#include "Platform/LocalSocket.h"
 
 #include <QObject>
 #include <QString>
 
 #include <functional>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 // Where no session bus answers, copies of the program find each other through a local socket in
 // a folder of the user's own under $XDG_RUNTIME_DIR. A request is one line naming the action; the
@@ -33,9 +33,10 @@ public:
     static Send send(RemoteAction action, QString* problem);
 
 private:
-    void accept(QLocalSocket* peer);
+    void acceptWaiting();
     static bool preparePrivateFolder(const QString& folder, QString* problem);
 
     std::function<void(RemoteAction)> m_handler;
-    QLocalServer* m_server = nullptr;
+    LocalSocket m_server;
+    QSocketNotifier* m_serverNotifier = nullptr;
 };

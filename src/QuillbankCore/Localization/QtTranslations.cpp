@@ -17,8 +17,8 @@ QtTranslations::QtTranslations()
     : QtTranslations(LocalizationManager::shared()) {}
 
 QtTranslations::~QtTranslations() {
-    if (m_installed)
-        QCoreApplication::removeTranslator(&m_translator);
+    if (m_translator)
+        QCoreApplication::removeTranslator(m_translator.get());
 }
 
 QString QtTranslations::defaultFolder() {
@@ -26,14 +26,18 @@ QString QtTranslations::defaultFolder() {
 }
 
 void QtTranslations::apply(AppLanguage language) {
-    if (m_installed) {
-        QCoreApplication::removeTranslator(&m_translator);
-        m_installed = false;
+    // The catalogue of the language left goes, not only out of Qt's lookup: an English session
+    // keeps none of it in memory.
+    if (m_translator) {
+        QCoreApplication::removeTranslator(m_translator.get());
+        m_translator.reset();
     }
     if (language == AppLanguage::english)
         return;
     const QLocale locale(AppLanguages::rawValue(language));
+    auto translator = std::make_unique<QTranslator>();
     // Without the catalogue (Qt's translations not installed) Qt's texts stay in English.
-    if (m_translator.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), m_folder))
-        m_installed = QCoreApplication::installTranslator(&m_translator);
+    if (translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), m_folder) &&
+        QCoreApplication::installTranslator(translator.get()))
+        m_translator = std::move(translator);
 }

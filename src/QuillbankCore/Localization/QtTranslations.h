@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTranslator>
 
+#include <memory>
+
 class LocalizationManager;
 
 // Qt's own texts (the context menus of text fields, the buttons of standard dialogs) in the
@@ -25,12 +27,12 @@ public:
     static QString defaultFolder();
 
     // Whether a catalogue of Qt's is installed now.
-    bool isInstalled() const { return m_installed; }
+    bool isInstalled() const { return m_translator != nullptr; }
 
 private:
     void apply(AppLanguage language);
 
     QString m_folder;
-    QTranslator m_translator;
-    bool m_installed = false;
+    // Only while a catalogue is installed.
+    std::unique_ptr<QTranslator> m_translator;
 };

@@ -4,7 +4,6 @@
 #include "DatabaseConnection.h"
 #include "DatabaseError.h"
 #include "DatabaseRow.h"
-#include "RowDecodingError.h"
 
 #include <sqlite3.h>
 
@@ -86,11 +85,7 @@ QList<ClipboardItemPreview> ClipboardItemPreviewRecord::fetchNewest(DatabaseConn
         ListedRow listed{row.int64("rowId"), {}, row.int64("textless") != 0};
         ClipboardItem& item = listed.item;
         item.id = row.text("id");
-        const QString type = row.text("type");
-        const std::optional<ClipboardItemType> kind = ClipboardItemTypes::fromRawValue(type);
-        if (!kind)
-            throw RowDecodingError(QStringLiteral("type"), QStringLiteral("unknown kind ") + type);
-        item.type = *kind;
+        item.type = ClipboardItemRecord::decodeType(row);
         item.createdAt = row.date("createdAt");
         if (listed.textless) {
             item.contentPath = row.optionalText("contentPath");

@@ -124,14 +124,18 @@ void ClipboardItemRecord::updateCopy(DatabaseConnection& connection, const Clipb
         throw RecordNotFoundError(tableName, item.id);
 }
 
-ClipboardItem ClipboardItemRecord::decode(const DatabaseRow& row) {
-    ClipboardItem item;
-    item.id = row.text("id");
+ClipboardItemType ClipboardItemRecord::decodeType(const DatabaseRow& row) {
     const QString type = row.text("type");
     const std::optional<ClipboardItemType> kind = ClipboardItemTypes::fromRawValue(type);
     if (!kind)
         throw RowDecodingError(QStringLiteral("type"), QStringLiteral("unknown kind ") + type);
-    item.type = *kind;
+    return *kind;
+}
+
+ClipboardItem ClipboardItemRecord::decode(const DatabaseRow& row) {
+    ClipboardItem item;
+    item.id = row.text("id");
+    item.type = decodeType(row);
     item.textContent = row.optionalText("textContent");
     item.contentPath = row.optionalText("contentPath");
     item.contentHash = row.text("contentHash");

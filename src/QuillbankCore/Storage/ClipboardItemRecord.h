@@ -38,6 +38,9 @@ public:
 
     // Throws RowDecodingError when the row does not make an entry.
     static ClipboardItem decode(const DatabaseRow& row);
+    // The row's "type" column; throws RowDecodingError when it names no kind. For the queries
+    // that read only some of the columns.
+    static ClipboardItemType decodeType(const DatabaseRow& row);
 
     // The entry with that hash without its text (textContent none), which may be hundreds of
     // megabytes and which a new copy of the same content does not need.

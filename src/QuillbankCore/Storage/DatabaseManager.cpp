@@ -3,6 +3,7 @@
 #include "ClipboardItemRecord.h"
 #include "DatabaseError.h"
 #include "DatabaseMigrator.h"
+#include "DatabaseRow.h"
 #include "HistoryTrim.h"
 #include "Statement.h"
 
@@ -76,7 +77,7 @@ DatabaseManager::DatabaseManager(const QString& path)
     // database, several times each. The database stays whole through a crash or a power loss;
     // a power loss may take back the commits since the log was last copied into the file, which
     // a full history does after every capture (clearLog()), and SQLite does every 1000 pages.
-    m_dbQueue->inDatabase([](DatabaseConnection& connection) {
+    m_dbQueue->inDatabase([this](DatabaseConnection& connection) {
         try {
             connection.execute(QStringLiteral("PRAGMA journal_mode = WAL"));
         } catch (const DatabaseError&) {
@@ -84,6 +85,17 @@ DatabaseManager::DatabaseManager(const QString& path)
             // journal serves, only slower.
         }
         connection.execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        // The log and its index are created by the first read; from then on they are this
+        // connection's, whoever else opens them.
+        QString mode;
+        connection.query(QStringLiteral("PRAGMA journal_mode"), {},
+                         [&](const DatabaseRow& row) { mode = row.text("journal_mode"); });
+        connection.query(QStringLiteral("SELECT count(*) FROM sqlite_master"), {},
+                         [](const DatabaseRow&) {});
+        if (mode.compare(QStringLiteral("wal"), Qt::CaseInsensitive) == 0) {
+            m_logIdentity = identityAt(m_path + QStringLiteral("-wal"));
+            m_logIndexIdentity = identityAt(m_path + QStringLiteral("-shm"));
+        }
     });
 }
 
@@ -93,13 +105,18 @@ void DatabaseManager::clearLog() {
     });
 }
 
-void DatabaseManager::leaveLog() {
-    m_dbQueue->inDatabase([](DatabaseConnection& connection) {
-        try {
-            connection.execute(QStringLiteral("PRAGMA journal_mode = DELETE"));
-        } catch (const DatabaseError&) {
-        }
+void DatabaseManager::retire() {
+    m_dbQueue->close([](DatabaseConnection& connection) {
+        int persist = 1;
+        sqlite3_file_control(connection.handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
     });
+    const std::pair<QString, std::optional<FileIdentity>> own[] = {
+        {m_path + QStringLiteral("-wal"), m_logIdentity},
+        {m_path + QStringLiteral("-shm"), m_logIndexIdentity}};
+    for (const auto& [path, identity] : own) {
+        if (identity && identityAt(path) == identity)
+            QFile::remove(path);
+    }
 }
 
 std::optional<DatabaseManager::FileIdentity> DatabaseManager::identityAt(const QString& path) {

@@ -33,10 +33,12 @@ public:
     // A reader of another process still in the log leaves it as it is until the next call.
     void clearLog();
 
-    // Goes back to a rollback journal. The write-ahead log and its index are found by the path's
-    // name: once another file is at the path, this connection must neither share them with it nor
-    // remove them from under it when it closes. Best effort; the connection stays usable.
-    void leaveLog();
+    // Ends this manager once another file, or none, is at the path. The write-ahead log and its
+    // index are found by the path's name: the connection must neither share them with the file
+    // now there nor remove them from under it when it closes. Closes the connection, keeping
+    // SQLite from deleting them by name, and removes them where they are still its own. Every
+    // block asked for afterwards throws a DatabaseError.
+    void retire();
 
 private:
     struct FileIdentity {
@@ -49,4 +51,7 @@ private:
     QString m_path;
     std::unique_ptr<DatabaseQueue> m_dbQueue;
     std::optional<FileIdentity> m_openIdentity;
+    // The write-ahead log's and its index's, where the connection uses them.
+    std::optional<FileIdentity> m_logIdentity;
+    std::optional<FileIdentity> m_logIndexIdentity;
 };

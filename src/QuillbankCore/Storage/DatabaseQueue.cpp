@@ -20,6 +20,25 @@ DatabaseQueue::DatabaseQueue(std::unique_ptr<DatabaseConnection> connection)
 
 DatabaseQueue::~DatabaseQueue() = default;
 
+DatabaseConnection& DatabaseQueue::connection() {
+    if (!m_connection)
+        throw DatabaseError(SQLITE_MISUSE, QStringLiteral("the history database was closed"));
+    return *m_connection;
+}
+
+void DatabaseQueue::close(const std::function<void(DatabaseConnection&)>& last) {
+    std::lock_guard lock(m_mutex);
+    if (!m_connection)
+        return;
+    try {
+        last(*m_connection);
+    } catch (...) {
+        m_connection.reset();
+        throw;
+    }
+    m_connection.reset();
+}
+
 void DatabaseQueue::runBlock(const std::function<void()>& run, End end) {
     try {
         run();

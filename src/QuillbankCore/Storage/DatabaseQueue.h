@@ -19,7 +19,7 @@ public:
     // A block outside any transaction (set-up and migrations).
     template <class Block> auto inDatabase(Block&& block) {
         std::lock_guard lock(m_mutex);
-        return block(*m_connection);
+        return block(connection());
     }
 
     // A DEFERRED transaction on a query-only connection: the block cannot change the database.
@@ -27,6 +27,7 @@ public:
     // unchanged.
     template <class Block> auto read(Block&& block) {
         std::lock_guard lock(m_mutex);
+        (void)connection();
         return inTransaction(block, &DatabaseQueue::beginRead, &DatabaseQueue::endRead);
     }
 
@@ -35,10 +36,18 @@ public:
     // block, the write fails with SQLITE_ABORT "Transaction was aborted".
     template <class Block> auto write(Block&& block) {
         std::lock_guard lock(m_mutex);
+        (void)connection();
         return inTransaction(block, &DatabaseQueue::beginWrite, &DatabaseQueue::endWrite);
     }
 
+    // Runs a last block, once the blocks under way are done, then closes the connection for good:
+    // every block asked for afterwards throws a DatabaseError.
+    void close(const std::function<void(DatabaseConnection&)>& last);
+
 private:
+    // The connection, or a DatabaseError once it is closed.
+    DatabaseConnection& connection();
+
     using Begin = void (DatabaseQueue::*)();
     using End = void (DatabaseQueue::*)(bool blockSucceeded);
 

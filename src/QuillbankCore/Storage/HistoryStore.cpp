@@ -84,7 +84,7 @@ std::shared_ptr<DatabaseManager> HistoryStore::databaseAtItsPath() {
     const QString path = current->path();
     const bool existed = QFileInfo::exists(path);
     // Before anything opens the file now at the path, which would find this one's log by its name.
-    current->leaveLog();
+    current->retire();
     try {
         // The whole data folder may have gone with it.
         PrivateFolder::create(QFileInfo(path).absolutePath());
@@ -229,7 +229,8 @@ void HistoryStore::removeBlobFiles(const std::vector<QString>& files) const {
 
 bool HistoryStore::remove(const QString& id) {
     std::optional<QString> file;
-    const bool removed = m_db->dbQueue().write([&](DatabaseConnection& connection) {
+    const std::shared_ptr<DatabaseManager> db = database();
+    const bool removed = db->dbQueue().write([&](DatabaseConnection& connection) {
         bool found = false;
         connection.query(QStringLiteral("SELECT contentPath FROM clipboardItem WHERE id = ?"), {id},
                          [&](const DatabaseRow& row) {
@@ -241,7 +242,7 @@ bool HistoryStore::remove(const QString& id) {
         return found;
     });
     if (removed)
-        m_db->clearLog();
+        db->clearLog();
     // Only now that no row names it: a rollback would leave a row without its file.
     if (file)
         m_blobStore->remove(*file);
@@ -250,7 +251,8 @@ bool HistoryStore::remove(const QString& id) {
 
 qint64 HistoryStore::removeAll() {
     std::vector<QString> files;
-    const qint64 removed = m_db->dbQueue().write([&](DatabaseConnection& connection) {
+    const std::shared_ptr<DatabaseManager> db = database();
+    const qint64 removed = db->dbQueue().write([&](DatabaseConnection& connection) {
         connection.query(QStringLiteral("SELECT contentPath FROM clipboardItem "
                                         "WHERE contentPath IS NOT NULL"),
                          {}, [&](const DatabaseRow& row) { files.push_back(row.text("contentPath")); });
@@ -259,14 +261,14 @@ qint64 HistoryStore::removeAll() {
         return count;
     });
     if (removed > 0)
-        m_db->clearLog();
+        db->clearLog();
     for (const QString& file : files)
         m_blobStore->remove(file);
     return removed;
 }
 
 qint64 HistoryStore::count() {
-    return m_db->dbQueue().read(
+    return database()->dbQueue().read(
         [](DatabaseConnection& connection) { return ClipboardItemRecord::count(connection); });
 }
 
@@ -277,7 +279,7 @@ QList<ClipboardItem> HistoryStore::recentItems(std::optional<qint64> limit) {
 }
 
 QList<ClipboardItemPreview> HistoryStore::recentPreviews(qint64 limit, qint64 completeTextBytes) {
-    return m_db->dbQueue().read([&](DatabaseConnection& connection) {
+    return database()->dbQueue().read([&](DatabaseConnection& connection) {
         return ClipboardItemPreviewRecord::fetchNewest(connection, limit, completeTextBytes);
     });
 }
@@ -310,7 +312,7 @@ HistoryStore::recentPreviewsIfChanged(qint64 limit, qint64 completeTextBytes, Ve
 }
 
 std::optional<ClipboardItem> HistoryStore::item(const QString& id) {
-    return m_db->dbQueue().read([&](DatabaseConnection& connection) {
+    return database()->dbQueue().read([&](DatabaseConnection& connection) {
         std::optional<ClipboardItem> found;
         connection.query(QStringLiteral("SELECT * FROM clipboardItem WHERE id = ?"), {id},
                          [&](const DatabaseRow& row) { found = ClipboardItemRecord::decode(row); });
@@ -320,7 +322,7 @@ std::optional<ClipboardItem> HistoryStore::item(const QString& id) {
 
 bool HistoryStore::readText(const QString& id, qint64 chunkBytes,
                             const std::function<bool(QByteArrayView)>& onChunk) {
-    return m_db->dbQueue().read([&](DatabaseConnection& connection) {
+    return database()->dbQueue().read([&](DatabaseConnection& connection) {
         return ClipboardItemPreviewRecord::readText(connection, id, chunkBytes, onChunk);
     });
 }

@@ -1,25 +1,14 @@
 // The whole program as a user meets it on an X11 desktop (Xvfb, openbox, a tray host): it records
 // what other programs copy, opens its panel from the hot key, filters as the user types and pastes
 // the chosen entry into the window that was in front.
+#include "EncodedImage.h"
 #include "ForeignClient.h"
 #include "ProgramDriver.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
-#include <QImage>
 #include <QUrl>
 
 namespace {
-
-QByteArray imageBytes(const char* format) {
-    QImage image(16, 16, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
 
 QByteArray sha256(const QByteArray& bytes) {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
@@ -27,13 +16,6 @@ QByteArray sha256(const QByteArray& bytes) {
 
 class AppE2E : public testing::Test, protected ProgramDriver {
 protected:
-    // Starts the program and waits until its tray icon is embedded and its history is open.
-    void launch() {
-        start();
-        ASSERT_TRUE(waitForWindow(isTrayIcon)) << "no tray icon";
-        ASSERT_TRUE(QTest::qWaitFor([] { return entryCount() >= 0; }, timeoutMs)) << "no database";
-    }
-
     std::optional<ProgramWindow> openPanelWithHotkey() {
         // A panel still on its way out takes the press as the toggle that hides it.
         if (!waitForNoWindow(isPanel)) return std::nullopt;
@@ -50,8 +32,8 @@ TEST_F(AppE2E, RecordsCopiesThenPastesWhatTheUserFinds) {
 
     // Every kind another program copies becomes an entry; what was there at launch does not.
     const QByteArray rtf = "{\\rtf1\\ansi Quarterly {\\b report}}";
-    const QByteArray png = imageBytes("PNG");
-    const QByteArray tiff = imageBytes("TIFF");
+    const QByteArray png = filledImage({16, 16}, Qt::darkCyan, "PNG");
+    const QByteArray tiff = filledImage({16, 16}, Qt::darkCyan, "TIFF");
     const QByteArray pdf = "%PDF-1.4\n1 0 obj << >> endobj\ntrailer << >>\n%%EOF\n";
     const QByteArray uris = QUrl::fromLocalFile(m_files.filePath("notes.txt")).toEncoded() + "\r\n";
     struct Copy {

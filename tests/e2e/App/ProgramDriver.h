@@ -115,6 +115,13 @@ public:
         ASSERT_TRUE(m_program->process().waitForStarted(timeoutMs));
     }
 
+    // Starts the program and waits until its tray icon is embedded and its history is open.
+    void launch() {
+        start();
+        ASSERT_TRUE(waitForWindow(isTrayIcon)) << "no tray icon";
+        ASSERT_TRUE(QTest::qWaitFor([] { return entryCount() >= 0; }, timeoutMs)) << "no database";
+    }
+
     // Another start of the program, run to its end.
     struct Finished {
         int exitCode = -1;

@@ -135,8 +135,9 @@ TEST(CommandLineE2E, EachCommandLineEndsWithItsAnswer) {
         EXPECT_TRUE(finished.output.contains(c.output)) << finished.output.toStdString();
         EXPECT_TRUE(finished.errors.contains(c.errors)) << finished.errors.toStdString();
         // One line, never Qt's abort with its advice to reinstall.
-        if (c.exitCode == 1)
+        if (c.exitCode == 1) {
             EXPECT_EQ(finished.errors.count('\n'), 1) << finished.errors.toStdString();
+        }
     }
     // Nothing was written where the history would have gone.
     EXPECT_FALSE(QFileInfo::exists("/.local/share/Quillbank"));

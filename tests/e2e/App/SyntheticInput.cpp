@@ -11,15 +11,22 @@
 
 namespace {
 
-void sendKey(Display* display, Window window, const char* name) {
-    const KeySym keysym = XStringToKeysym(name);
-    XKeyEvent event;
+// A key or button event for `window` on its screen, everything else zero.
+template <typename Event>
+Event eventFor(Display* display, Window window) {
+    Event event;
     std::memset(&event, 0, sizeof event);
     event.display = display;
     event.window = window;
     event.root = DefaultRootWindow(display);
     event.time = CurrentTime;
     event.same_screen = True;
+    return event;
+}
+
+void sendKey(Display* display, Window window, const char* name) {
+    const KeySym keysym = XStringToKeysym(name);
+    XKeyEvent event = eventFor<XKeyEvent>(display, window);
     event.keycode = XKeysymToKeycode(display, keysym);
     for (int type : {KeyPress, KeyRelease}) {
         event.type = type;
@@ -33,13 +40,7 @@ void sendClick(Display* display, Window window, unsigned button, int x, int y) {
     int rootX = 0;
     int rootY = 0;
     XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
-    XButtonEvent event;
-    std::memset(&event, 0, sizeof event);
-    event.display = display;
-    event.window = window;
-    event.root = DefaultRootWindow(display);
-    event.time = CurrentTime;
-    event.same_screen = True;
+    XButtonEvent event = eventFor<XButtonEvent>(display, window);
     event.button = button;
     event.x = x;
     event.y = y;

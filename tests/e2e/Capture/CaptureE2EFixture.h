@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 inline constexpr int timeoutMs = 15000;
 inline const QString targetIdentifier = "QuillbankPasteTarget";
 
@@ -51,6 +54,20 @@ private:
     QProcess m_process;
     QString m_output;
 };
+
+// Starts another application's window with a text field (the paste target) among `clients`, and
+// waits until the workspace sees it in front.
+inline Client& startPasteTarget(std::vector<std::unique_ptr<Client>>& clients,
+                                X11Workspace& workspace) {
+    clients.push_back(std::make_unique<Client>(CAPTURE_E2E_HELPER, QStringList{"target"}));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto front = workspace.frontmostApplication();
+            return front && front->bundleIdentifier == targetIdentifier;
+        },
+        timeoutMs));
+    return *clients.back();
+}
 
 class CaptureE2E : public testing::Test {
 protected:
@@ -106,16 +123,7 @@ protected:
         return entryWithHash(hash);
     }
 
-    Client& startTarget() {
-        m_clients.push_back(std::make_unique<Client>(CAPTURE_E2E_HELPER, QStringList{"target"}));
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                const auto front = workspace->frontmostApplication();
-                return front && front->bundleIdentifier == targetIdentifier;
-            },
-            timeoutMs));
-        return *m_clients.back();
-    }
+    Client& startTarget() { return startPasteTarget(m_clients, *workspace); }
 
     // Puts a window of ours in front, as another application would be.
     void bringOwnWindowToFront(QWidget& window) {

@@ -6,6 +6,8 @@
 //   capture_e2e_owner --endless <text>
 // answers at once, but hands its text over in INCR pieces that never end (<text> again with every
 // piece), and prints "SENDING" with the first piece. Runs until killed.
+#include "XcbSelectionOwner.h"
+
 #include <xcb/xcb.h>
 
 #include <poll.h>
@@ -18,14 +20,6 @@
 #include <vector>
 
 namespace {
-
-xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return result;
-}
 
 void say(const char* line) {
     std::printf("%s\n", line);
@@ -45,10 +39,10 @@ int main(int argc, char** argv) {
     if (xcb_connection_has_error(connection))
         return 1;
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    const xcb_atom_t clipboard = atom(connection, "CLIPBOARD");
-    const xcb_atom_t targets = atom(connection, "TARGETS");
-    const xcb_atom_t utf8 = atom(connection, "UTF8_STRING");
-    const xcb_atom_t incr = atom(connection, "INCR");
+    const xcb_atom_t clipboard = xcbAtom(connection, "CLIPBOARD");
+    const xcb_atom_t targets = xcbAtom(connection, "TARGETS");
+    const xcb_atom_t utf8 = xcbAtom(connection, "UTF8_STRING");
+    const xcb_atom_t incr = xcbAtom(connection, "INCR");
     // The transfer in progress in endless mode: the window and property its pieces go to.
     xcb_window_t pieceWindow = XCB_NONE;
     xcb_atom_t pieceProperty = XCB_ATOM_NONE;
@@ -86,15 +80,7 @@ int main(int argc, char** argv) {
         } else {
             property = XCB_ATOM_NONE;
         }
-        xcb_selection_notify_event_t notify{};
-        notify.response_type = XCB_SELECTION_NOTIFY;
-        notify.time = request.time;
-        notify.requestor = request.requestor;
-        notify.selection = request.selection;
-        notify.target = request.target;
-        notify.property = property;
-        xcb_send_event(connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
-                       reinterpret_cast<const char*>(&notify));
+        sendSelectionNotify(connection, request, property);
         xcb_flush(connection);
     };
 

@@ -1,25 +1,9 @@
 // The capture and the paste-back on a real X server (Xvfb with openbox): copies made by other X
 // clients land in a real store, and a chosen entry is pasted into another client's text field.
 #include "CaptureE2EFixture.h"
+#include "EncodedImage.h"
 #include "Platform/PasteboardType.h"
 #include "Storage/FilePathCoding.h"
-
-#include <QBuffer>
-#include <QImage>
-
-namespace {
-
-QByteArray pngBytes() {
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-} // namespace
 
 TEST_F(CaptureE2E, EachKindCopiedByAnotherClientIsRecorded) {
     startTarget();
@@ -41,7 +25,7 @@ TEST_F(CaptureE2E, EachKindCopiedByAnotherClientIsRecorded) {
     const QString brokenDecoded = QString::fromUtf8(brokenText);
     const QByteArray rtf = "{\\rtf1\\ansi Hello world}";
     const QByteArray otherRtf = "{\\rtf1\\ansi Other name}";
-    const QByteArray png = pngBytes();
+    const QByteArray png = filledImage({8, 8}, Qt::darkCyan, "PNG");
     const QByteArray tiff = QByteArray("II*\0\x08\0\0\0tiff", 12);
     const QByteArray pdf = "%PDF-1.4\n1 0 obj << >> endobj\ntrailer << >>\n%%EOF\n";
 

@@ -2,6 +2,7 @@
 
 #include "Platform/KeyCodeTable.h"
 #include "Platform/X11/X11ErrorTrap.h"
+#include "X11WindowProperty.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -57,20 +58,8 @@ unsigned long ForeignClient::openWindow() {
 }
 
 unsigned long ForeignClient::activeWindow() {
-    const Atom property = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    Window active = 0;
-    if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), property, 0, 1, False,
-                           XA_WINDOW, &type, &format, &count, &remaining, &data) == Success &&
-        data && count == 1 && format == 32)
-        active = *reinterpret_cast<const Window*>(data);
-    if (data)
-        XFree(data);
-    return active;
+    return singlePropertyValue(m_display, DefaultRootWindow(m_display),
+                               XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False), XA_WINDOW);
 }
 
 unsigned long ForeignClient::serverTime() {
@@ -87,18 +76,6 @@ unsigned long ForeignClient::serverTime() {
 }
 
 unsigned long ForeignClient::userTime(unsigned long window) {
-    const Atom property = XInternAtom(m_display, "_NET_WM_USER_TIME", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    unsigned long time = 0;
-    if (XGetWindowProperty(m_display, window, property, 0, 1, False, XA_CARDINAL, &type, &format,
-                           &count, &remaining, &data) == Success &&
-        data && count == 1 && format == 32)
-        time = *reinterpret_cast<const unsigned long*>(data);
-    if (data)
-        XFree(data);
-    return time;
+    return singlePropertyValue(m_display, window, XInternAtom(m_display, "_NET_WM_USER_TIME", False),
+                               XA_CARDINAL);
 }

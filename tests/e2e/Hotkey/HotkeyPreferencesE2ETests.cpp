@@ -9,12 +9,6 @@ namespace {
 
 class HotkeyPreferencesE2E : public testing::Test, protected ProgramDriver {
 protected:
-    void launch() {
-        start();
-        ASSERT_TRUE(waitForWindow(isTrayIcon)) << "no tray icon";
-        ASSERT_TRUE(QTest::qWaitFor([] { return entryCount() >= 0; }, timeoutMs)) << "no database";
-    }
-
     bool waitForError(const QString& text) {
         return QTest::qWaitFor([&] { return program().errors().contains(text); }, timeoutMs);
     }

@@ -1,22 +1,16 @@
 // Keyboard layouts on a real X server: the layout is changed with setxkbmap while the test runs,
 // keys are synthesized through XTest at their positions, recorded, registered and pressed again.
-#include "Hotkey/HotkeyManager.h"
-#include "Platform/X11/X11GlobalHotkeyService.h"
+#include "HotkeyRowE2E.h"
+
 #include "Platform/X11/X11KeyboardLayout.h"
-#include "Preferences/InMemoryUserDefaults.h"
-#include "Preferences/SettingsStore.h"
-#include "SyntheticKeyboard.h"
-#include "UI/Settings/HotkeyRecorderView.h"
 
 #include <QProcess>
 #include <QTest>
-#include <QVBoxLayout>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
+#include <optional>
 
 namespace {
 
@@ -35,33 +29,16 @@ std::optional<quint32> symbolAt(const QByteArray& position) {
     return scanCode ? layout->keysym(*scanCode, 0) : std::nullopt;
 }
 
-// The settings' hot-key row, wired as the program wires it.
-class KeyboardLayoutE2E : public testing::Test {
+class KeyboardLayoutE2E : public HotkeyRowE2E {
 protected:
-    void SetUp() override {
-        store.onHotkeyChange = [this](HotkeyCombo combo) { manager.registerHotkey(combo); };
-        manager.onTrigger = [this] { ++triggers; };
-        auto* layout = new QVBoxLayout(&window);
-        recorder = new HotkeyRecorderView;
-        layout->addWidget(recorder);
+    // As the settings form shows it: named for the layout in use.
+    void showStoredHotkey() override {
         recorder->setCombination({store.hotkeyKeyCode(), store.hotkeyModifiers()});
-        recorder->onRecordingChanged = [this](bool recording) { manager.setSuspended(recording); };
-        recorder->onRecord = [this](quint32 keyCode, quint32 modifiers, const QString& display) {
-            reports.append({keyCode, modifiers});
-            store.updateHotkey(keyCode, modifiers, display);
-            recorder->setCombination({store.hotkeyKeyCode(), store.hotkeyModifiers()});
-        };
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-        manager.registerHotkey({store.hotkeyKeyCode(), store.hotkeyModifiers()});
-        ASSERT_EQ(manager.currentCombo(), HotkeyCombo());
     }
 
     // Records the key at a position with the modifiers, then presses the hot key it became.
     void recordAndPress(quint32 keyCode, quint32 mask) {
-        QTest::mouseClick(recorder, Qt::LeftButton);
-        ASSERT_TRUE(recorder->isRecording());
+        ASSERT_NO_FATAL_FAILURE(startRecording());
         const qsizetype reported = reports.size();
         const int keycode = keyboard.keycode(keyCode);
         ASSERT_NE(keycode, 0);
@@ -74,14 +51,6 @@ protected:
         keyboard.press(keycode, mask);
         EXPECT_TRUE(waitUntil([&] { return triggers == fired + 1; }));
     }
-
-    SyntheticKeyboard keyboard;
-    SettingsStore store{std::make_shared<InMemoryUserDefaults>()};
-    HotkeyManager manager{std::make_unique<X11GlobalHotkeyService>()};
-    QList<HotkeyCombo> reports;
-    int triggers = 0;
-    QWidget window;
-    HotkeyRecorderView* recorder = nullptr;
 };
 
 } // namespace

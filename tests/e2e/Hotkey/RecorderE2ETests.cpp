@@ -1,22 +1,15 @@
 // The hot-key recorder on a real X server: real keys synthesized through XTest are recorded,
 // stored in the preferences, registered as the global hot key and pressed again.
-#include "Hotkey/HotkeyManager.h"
+#include "HotkeyRowE2E.h"
+
 #include "Platform/KeyCodeTable.h"
-#include "Platform/X11/X11GlobalHotkeyService.h"
-#include "SyntheticKeyboard.h"
-#include "UI/Settings/HotkeyRecorderView.h"
-#include "Preferences/InMemoryUserDefaults.h"
-#include "Preferences/SettingsStore.h"
 
 #include <QTest>
-#include <QVBoxLayout>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <functional>
-#include <memory>
 
 namespace {
 
@@ -24,44 +17,10 @@ bool waitUntil(const std::function<bool()>& done) {
     return QTest::qWaitFor(done, 10000);
 }
 
-class RecorderE2E : public testing::Test {
+class RecorderE2E : public HotkeyRowE2E {
 protected:
-    void SetUp() override {
-        store.onHotkeyChange = [this](HotkeyCombo combo) { manager.registerHotkey(combo); };
-        manager.onTrigger = [this] { ++triggers; };
-
-        auto* layout = new QVBoxLayout(&window);
-        recorder = new HotkeyRecorderView;
-        layout->addWidget(recorder);
-        recorder->setDisplay(store.hotkeyDisplay());
-        // The settings form's wiring: the hot key is let go while the recorder records, and a
-        // recording is stored, which registers it.
-        recorder->onRecordingChanged = [this](bool recording) { manager.setSuspended(recording); };
-        recorder->onRecord = [this](quint32 keyCode, quint32 modifiers, const QString& display) {
-            reports.append({keyCode, modifiers});
-            store.updateHotkey(keyCode, modifiers, display);
-            recorder->setDisplay(store.hotkeyDisplay());
-        };
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-
-        manager.registerHotkey({store.hotkeyKeyCode(), store.hotkeyModifiers()});
-        ASSERT_EQ(manager.currentCombo(), HotkeyCombo());
-    }
-
-    void startRecording() {
-        QTest::mouseClick(recorder, Qt::LeftButton);
-        ASSERT_TRUE(recorder->isRecording());
-    }
-
-    SyntheticKeyboard keyboard;
-    SettingsStore store{std::make_shared<InMemoryUserDefaults>()};
-    HotkeyManager manager{std::make_unique<X11GlobalHotkeyService>()};
-    QList<HotkeyCombo> reports;
-    int triggers = 0;
-    QWidget window;
-    HotkeyRecorderView* recorder = nullptr;
+    // The stored text, as it was written when recorded.
+    void showStoredHotkey() override { recorder->setDisplay(store.hotkeyDisplay()); }
 };
 
 } // namespace

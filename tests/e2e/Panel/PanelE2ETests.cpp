@@ -1,6 +1,7 @@
 // The history panel on a real X server with a window manager (openbox): a real store in the
 // test's XDG data folder, another application's window in front, keys typed with xdotool.
 #include "CaptureE2EFixture.h"
+#include "EncodedImage.h"
 
 #include "Localization/LocalizationManager.h"
 #include "Hotkey/HotkeyManager.h"
@@ -13,9 +14,7 @@
 #include "UI/Panel/PanelViewModel.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
-#include <QImage>
 #include <QLineEdit>
 #include <QProcess>
 #include <QScreen>
@@ -38,16 +37,6 @@ QString xprop(quint64 window, const QString& property) {
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-QByteArray png(QSize size, QColor color) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
-    return bytes;
-}
-
 class PanelE2E : public testing::Test {
 protected:
     void SetUp() override {
@@ -66,7 +55,7 @@ protected:
                        now.addSecs(-60 * minutes--));
         };
         add(ClipboardItemType::text, "ssh deploy@build-server.example.org");
-        add(ClipboardItemType::image, std::nullopt, png({640, 360}, QColor(30, 120, 200)));
+        add(ClipboardItemType::image, std::nullopt, filledImage({640, 360}, QColor(30, 120, 200)));
         add(ClipboardItemType::file, QStringLiteral("/home/ana/Documents/report.pdf"));
         add(ClipboardItemType::rtf, "Quarterly figures, final draft");
         add(ClipboardItemType::text, "alpha release notes");
@@ -87,18 +76,12 @@ protected:
 
     // Another application's window with a text field, in front and typed into.
     Client& startOtherApplication() {
-        m_clients.push_back(std::make_unique<Client>(CAPTURE_E2E_HELPER, QStringList{"target"}));
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                const auto front = workspace->frontmostApplication();
-                return front && front->bundleIdentifier == targetIdentifier;
-            },
-            timeoutMs));
+        Client& target = startPasteTarget(m_clients, *workspace);
         // The user has just typed there, so a window manager that prevents focus stealing
         // guards it.
         xdotool({"type", "--delay", "20", "x"});
-        EXPECT_TRUE(m_clients.back()->waitForLine("TEXT:x"));
-        return *m_clients.back();
+        EXPECT_TRUE(target.waitForLine("TEXT:x"));
+        return target;
     }
 
     bool waitForPanelFocus() {

@@ -1,33 +1,16 @@
 // The panel's keys and the tray's history entry in the real program: the built quillbank on Xvfb
 // with openbox and a tray host, driven with xdotool and xclip, its database and preferences read
 // from outside.
+#include "EncodedImage.h"
 #include "ProgramDriver.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
 
-QByteArray pngBytes() {
-    QImage image(32, 24, QImage::Format_RGB32);
-    image.fill(Qt::darkMagenta);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 class PanelProgramE2E : public testing::Test, protected ProgramDriver {
 protected:
-    void launch() {
-        start();
-        ASSERT_TRUE(waitForWindow(isTrayIcon)) << "no tray icon";
-        ASSERT_TRUE(QTest::qWaitFor([] { return entryCount() >= 0; }, timeoutMs)) << "no database";
-    }
-
     // The panel, open and holding the keyboard.
     std::optional<ProgramWindow> openPanel() {
         key("super+shift+v");
@@ -80,7 +63,7 @@ protected:
 TEST_F(PanelProgramE2E, ShiftDeleteRemovesTheHighlightedEntryWithItsFileAndThePanelStays) {
     writePreferences(R"({"language": "en"})");
     launch();
-    copy("image/png", pngBytes());
+    copy("image/png", filledImage({32, 24}, Qt::darkMagenta, "PNG"));
     ASSERT_TRUE(waitForEntryCount(1));
     copyText("keep this one");
     ASSERT_TRUE(waitForEntryCount(2));

@@ -1,19 +1,13 @@
 // What the paste-back puts on the real clipboard, and what it refuses to: file names that are not
 // UTF-8, and entries whose stored bytes were damaged behind the program's back.
+#include "EncodedImage.h"
 #include "ProgramDriver.h"
-
-#include <QBuffer>
-#include <QImage>
 
 namespace {
 
 class PasteBackE2E : public testing::Test, protected ProgramDriver {
 protected:
-    void SetUp() override {
-        start();
-        ASSERT_TRUE(waitForWindow(isTrayIcon)) << "no tray icon";
-        ASSERT_TRUE(QTest::qWaitFor([] { return entryCount() >= 0; }, timeoutMs)) << "no database";
-    }
+    void SetUp() override { launch(); }
 
     // The panel's second entry, chosen with the keyboard.
     void pasteSecondEntry() {
@@ -48,12 +42,7 @@ TEST_F(PasteBackE2E, FileNamesThatAreNotUtf8GoBackByteForByte) {
 }
 
 TEST_F(PasteBackE2E, ADamagedEntryIsNotPastedAndTheUserIsTold) {
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(Qt::darkRed);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    const QByteArray png = filledImage({8, 8}, Qt::darkRed, "PNG");
     copy("image/png", png);
     ASSERT_TRUE(waitForEntryCount(1));
     copyText("on the clipboard");

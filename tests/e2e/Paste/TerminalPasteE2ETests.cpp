@@ -117,8 +117,9 @@ TEST_P(TerminalPasteE2E, AnEntryOfSeveralLinesLandsOnTheCommandLineWithoutRunnin
         << program().errors().toStdString();
     screenshot(QString("paste-into-%1").arg(terminal.name));
     EXPECT_FALSE(QFile::exists(ranFile())) << "a pasted line ran";
-    if (terminal.pastesPrimary)
+    if (terminal.pastesPrimary) {
         EXPECT_EQ(run("xclip", {"-selection", "primary", "-o"}).toStdString(), entry.toStdString());
+    }
     EXPECT_EQ(clipboardText().toStdString(), entry.toStdString());
 
     // Only the clipboard is recorded, and our own writes to it and to the primary selection are

@@ -79,27 +79,30 @@ TEST(StatusNotifierHost, TheHostShowsTheProgramsIcon) {
     environment.insert("DBUS_SESSION_BUS_ADDRESS", address);
     environment.insert("QT_QPA_PLATFORM", "xcb");
 
-    Background host("gtk-sni-tray-standalone", {"-w", "--top", "--color", "#202020"}, environment);
-    ASSERT_TRUE(host.process().waitForStarted(timeoutMs)) << "gtk-sni-tray-standalone is not installed";
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return busCall(environment, {"-d", "org.freedesktop.DBus", "-o", "/org/freedesktop/DBus", "-m",
-                                         "org.freedesktop.DBus.NameHasOwner", "org.kde.StatusNotifierWatcher"})
-                .contains("true");
-        },
-        hostStartMs))
-        << hostState(host.process());
-    // Qt chooses the status-notifier item over the XEmbed tray only when a host has registered
-    // with the watcher by the time the program starts, which a slow host may not have done yet.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return busCall(environment, {"-d", "org.kde.StatusNotifierWatcher", "-o", "/StatusNotifierWatcher", "-m",
-                                         "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierWatcher",
-                                         "IsStatusNotifierHostRegistered"})
-                .contains("true");
-        },
-        hostStartMs))
-        << hostState(host.process());
+    // The host has been seen to end at start-up on a failed match of its own; the user would
+    // start it again, and so does the test, a few times.
+    std::unique_ptr<Background> host;
+    std::string endedHosts;
+    const auto registered = [&] {
+        return busCall(environment, {"-d", "org.kde.StatusNotifierWatcher", "-o", "/StatusNotifierWatcher", "-m",
+                                     "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierWatcher",
+                                     "IsStatusNotifierHostRegistered"})
+            .contains("true");
+    };
+    for (int attempt = 0; attempt < 3 && !(host && host->process().state() == QProcess::Running && registered());
+         ++attempt) {
+        if (host)
+            endedHosts += hostState(host->process()) + "\n";
+        host = std::make_unique<Background>(
+            "gtk-sni-tray-standalone", QStringList{"-w", "--top", "--color", "#202020"}, environment);
+        ASSERT_TRUE(host->process().waitForStarted(timeoutMs)) << "gtk-sni-tray-standalone is not installed";
+        // Qt chooses the status-notifier item over the XEmbed tray only when a host has registered
+        // with the watcher by the time the program starts, which a slow host may not have done yet.
+        (void)QTest::qWaitFor([&] { return host->process().state() != QProcess::Running || registered(); },
+                              hostStartMs);
+    }
+    ASSERT_TRUE(host->process().state() == QProcess::Running && registered())
+        << hostState(host->process()) << "\nearlier hosts: " << endedHosts;
 
     Background program(QUILLBANK_PROGRAM, {}, environment);
     ASSERT_TRUE(QTest::qWaitFor(

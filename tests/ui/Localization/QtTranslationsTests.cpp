@@ -2,6 +2,7 @@
 #include "Localization/QtTranslations.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSpinBox>
@@ -27,10 +28,16 @@ QStringList contextMenuOf(QLineEdit& field) {
     return titles;
 }
 
+// Whether a catalogue of Qt's is mapped into this process (QTranslator maps the file it loads).
+bool catalogueInMemory() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/qtbase_");
+}
+
 } // namespace
 
 // Qt's own entries (Undo ... Select All) in the search field's and the stepper's menus follow
-// every change of the interface language, both ways.
+// every change of the interface language, both ways; English keeps no catalogue in memory.
 TEST(QtTranslations, TextFieldMenusFollowTheInterfaceLanguage) {
     LocalizationManager localization(shippedBundle, {});
     QtTranslations translations(localization);
@@ -52,6 +59,7 @@ TEST(QtTranslations, TextFieldMenusFollowTheInterfaceLanguage) {
         SCOPED_TRACE(qPrintable(AppLanguages::rawValue(step.language)));
         localization.setLanguage(step.language);
         EXPECT_EQ(translations.isInstalled(), step.language != AppLanguage::english);
+        EXPECT_EQ(catalogueInMemory(), step.language != AppLanguage::english);
         for (QLineEdit* field : {&searchField, &stepperField}) {
             const QStringList titles = contextMenuOf(*field);
             EXPECT_TRUE(titles.contains(step.undo)) << qPrintable(titles.join(" | "));

@@ -1,5 +1,6 @@
 // One row as it is painted: relative times in both languages, the subtitle, the highlight, the
 // thumbnail or the kind's icon, and a long title cut to one line.
+#include "EncodedImage.h"
 #include "PanelUiFixture.h"
 
 #include "UI/Panel/ItemRowView.h"
@@ -7,7 +8,6 @@
 #include "UI/Panel/RelativeTimeFormatter.h"
 #include "UI/Panel/ThumbnailProvider.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QStandardItemModel>
@@ -130,24 +130,13 @@ TEST_F(RowViewTest, ALongTitleIsCutToOneLineWithAnEllipsis) {
               palette.color(QPalette::Base));
 }
 
-class RowThumbnails : public PanelUiTest {
-protected:
-    static QByteArray png(QSize size, QColor color) {
-        QImage image(size, QImage::Format_RGB32);
-        image.fill(color);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "png");
-        return bytes;
-    }
-};
+class RowThumbnails : public PanelUiTest {};
 
 TEST_F(RowThumbnails, AnImageRowShowsItsPictureOnceDecodedAndAMissingFileKeepsTheIcon) {
     const ClipboardItem red =
-        store.add(ClipboardItemType::image, std::nullopt, png({400, 100}, Qt::red));
+        store.add(ClipboardItemType::image, std::nullopt, filledImage({400, 100}, Qt::red));
     const ClipboardItem gone =
-        store.add(ClipboardItemType::image, std::nullopt, png({50, 50}, Qt::blue));
+        store.add(ClipboardItemType::image, std::nullopt, filledImage({50, 50}, Qt::blue));
     ASSERT_TRUE(QFile::remove(store.temp.folder.filePath("blobs/" + *gone.contentPath)));
 
     ASSERT_NO_FATAL_FAILURE(showPanel());

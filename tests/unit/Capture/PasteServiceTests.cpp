@@ -274,9 +274,10 @@ TEST_F(PasteServiceTest, TerminalsGetTheShortcutTheyPasteOn) {
         EXPECT_EQ(keystrokes->keystrokes, QList<PasteKeystroke>{c.keystroke});
         const bool primary = c.keystroke == PasteKeystroke::shiftInsert;
         EXPECT_EQ(pasteboard->writes.contains("primary"), primary);
-        if (primary)
+        if (primary) {
             EXPECT_EQ(pasteboard->primary().value_or(FakePasteboard::Content{}).string,
                       item.textContent);
+        }
     }
 
     // Without a previous application, the window in front decides.

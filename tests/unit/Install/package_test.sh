@@ -36,7 +36,7 @@ fi
 
 # The libraries the program links (found by dpkg-shlibdeps) and what Qt loads at run time.
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libqt6widgets6 libqt6dbus6 libqt6network6 libsqlite3-0 libssl3 libicu72 libx11-6 \
+for package in libqt6widgets6 libqt6dbus6 libsqlite3-0 libssl3 libicu72 libx11-6 \
     libxtst6 libxcb-xfixes0 qt6-qpa-plugins libqt6svg6 qt6-image-formats-plugins qt6-translations-l10n; do
   grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
 done

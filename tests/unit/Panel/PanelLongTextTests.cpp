@@ -1,6 +1,7 @@
 // What the panel holds of the history: long texts by their start only, found all the same; a
 // database that another process holds; the rows' second line; and what the filter finds beyond
 // the text.
+#include "EncodedImage.h"
 #include "PanelStore.h"
 #include "QtPrinters.h"
 #include "RawDatabase.h"
@@ -10,9 +11,6 @@
 #include "UI/Panel/PanelHistoryReader.h"
 #include "UI/Panel/PanelViewModel.h"
 
-#include <QBuffer>
-#include <QImage>
-#include <QImageWriter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -24,16 +22,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qint64 held = PanelHistoryReader::completeTextBytes;
-
-QByteArray png(QSize size) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::green);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, "png").write(image);
-    return bytes;
-}
 
 class PanelLongTextTest : public testing::Test {
 protected:
@@ -67,7 +55,9 @@ protected:
     static bool reopenWithRollbackJournal(TempHistoryStore& temp) {
         temp.store.reset();
         auto manager = std::make_unique<DatabaseManager>(temp.folder.filePath("quillbank.sqlite"));
-        manager->leaveLog();
+        manager->dbQueue().inDatabase([](DatabaseConnection& connection) {
+            connection.execute(QStringLiteral("PRAGMA journal_mode = DELETE"));
+        });
         temp.store = std::make_shared<HistoryStore>(
             std::move(manager), std::make_unique<BlobStore>(temp.folder.filePath("blobs")));
         return true;
@@ -180,7 +170,7 @@ TEST_F(PanelLongTextTest, TheSecondLineTellsEntriesOfOneKindApart) {
     data.add(ClipboardItemType::text, longLines);
     data.add(ClipboardItemType::file, threeFiles);
     data.add(ClipboardItemType::file, oneFile);
-    data.add(ClipboardItemType::image, std::nullopt, png({1280, 800}));
+    data.add(ClipboardItemType::image, std::nullopt, filledImage({1280, 800}, Qt::green));
     data.add(ClipboardItemType::pdf, std::nullopt, QByteArray("%PDF-1.4"));
     reloadNow(model);
     // The image's size and the long text's count come after the list.
@@ -222,7 +212,7 @@ TEST_F(PanelLongTextTest, TheSecondLineJoinsKindDetailAndAgeWithNowUnderAMinute)
 }
 
 TEST_F(PanelLongTextTest, TheFilterFindsWhatTheRowShows) {
-    data.add(ClipboardItemType::image, std::nullopt, png({10, 10}));
+    data.add(ClipboardItemType::image, std::nullopt, filledImage({10, 10}, Qt::green));
     data.add(ClipboardItemType::pdf, std::nullopt, QByteArray("%PDF-1.4"));
     data.add(ClipboardItemType::file,
              FilePathCoding::encode({QUrl::fromLocalFile(u"/home/u/notes.txt"_s),

@@ -45,6 +45,7 @@ inline void reloadNow(PanelViewModel& model) {
     QSignalSpy read(&model, &PanelViewModel::historyRead);
     QSignalSpy failed(&model, &PanelViewModel::readFailed);
     model.reload();
-    if (read.isEmpty() && failed.isEmpty())
+    if (read.isEmpty() && failed.isEmpty()) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return !read.isEmpty() || !failed.isEmpty(); }, 10000));
+    }
 }

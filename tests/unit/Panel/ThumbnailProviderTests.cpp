@@ -96,6 +96,18 @@ protected:
         return answer.value_or(QImage());
     }
 
+    // Whether the request is answered before it returns, and only with no image: there is
+    // nothing to decode, or its failure is known already.
+    bool answeredAtOnceWithNoImage(const ClipboardItem& item) {
+        bool answered = false;
+        bool onlyNull = true;
+        provider.thumbnail(item, [&](const QImage& image) {
+            answered = true;
+            onlyNull = onlyNull && image.isNull();
+        });
+        return answered && onlyNull;
+    }
+
     QString blobFile(const ClipboardItem& item) const {
         return data.temp.store->blobURL(item)->toLocalFile();
     }
@@ -164,12 +176,7 @@ TEST_F(ThumbnailTest, OtherKindsGetNoneAtOnce) {
                      type == ClipboardItemType::pdf || type == ClipboardItemType::rtf
                          ? std::optional(encoded(twoTone({10, 10}), "png"))
                          : std::nullopt);
-        bool answered = false;
-        provider.thumbnail(item, [&](const QImage& image) {
-            answered = true;
-            EXPECT_TRUE(image.isNull());
-        });
-        EXPECT_TRUE(answered);
+        EXPECT_TRUE(answeredAtOnceWithNoImage(item));
         EXPECT_FALSE(provider.cachedThumbnail(item.id));
     }
 }
@@ -197,12 +204,7 @@ TEST_F(ThumbnailTest, AFailureIsRememberedUntilItsEntryLeavesTheHistory) {
     ASSERT_TRUE(QFile::rename(blobFile(item) + ".away", blobFile(item)));
 
     // Answered before the request returns: no second decode.
-    bool answered = false;
-    provider.thumbnail(item, [&](const QImage& image) {
-        answered = true;
-        EXPECT_TRUE(image.isNull());
-    });
-    EXPECT_TRUE(answered);
+    EXPECT_TRUE(answeredAtOnceWithNoImage(item));
     EXPECT_TRUE(provider.isKnownFailure(item.id));
 
     provider.retainOnly({});

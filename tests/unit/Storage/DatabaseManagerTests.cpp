@@ -255,3 +255,23 @@ TEST_F(DatabaseManagerTest, TheFileAndItsLogAreReadableByTheOwnerOnly) {
         EXPECT_EQ(fileMode(file), 0600) << suffix;
     }
 }
+
+// The file deleted while in use and a new history started at its path: the old manager, still
+// held by a read that was under way, must not reach the new file's log, which it would find by
+// the path's name.
+TEST_F(DatabaseManagerTest, AManagerRetiredForTheFileNowAtItsPathLeavesThatFilesLogAlone) {
+    auto old = std::make_unique<DatabaseManager>(path());
+    old->dbQueue().write([](DatabaseConnection& c) { insertText(c, "old"); });
+    ASSERT_TRUE(QFile::remove(path()));
+    old->retire();
+
+    DatabaseManager now(path());
+    now.dbQueue().write([](DatabaseConnection& c) { insertText(c, "new"); });
+    EXPECT_THROW(rowCount(*old), DatabaseError);
+    now.dbQueue().write([](DatabaseConnection& c) { insertText(c, "newer"); });
+    old.reset();
+
+    EXPECT_EQ(rowCount(now), 2);
+    RawDatabase raw(path());
+    EXPECT_EQ(raw.rows("SELECT id FROM clipboardItem ORDER BY id"), QStringList({"new", "newer"}));
+}

@@ -34,6 +34,29 @@ protected:
             items.append(m_store->add(textClip(QStringLiteral("text %1").arg(i)), at(first + i)));
         return items;
     }
+
+    // The store's commits: how many, and whether `file` was still there at each once it is set.
+    struct CommitWatch {
+        QString file;
+        int commits = 0;
+        QList<bool> existedAtCommit;
+    };
+
+    // Reopens the store with `watch` told of every commit of its connection.
+    void watchCommits(CommitWatch& watch) {
+        openStore([&](DatabaseConnection& c) {
+            sqlite3_commit_hook(
+                c.handle(),
+                [](void* context) {
+                    auto* w = static_cast<CommitWatch*>(context);
+                    ++w->commits;
+                    if (!w->file.isEmpty())
+                        w->existedAtCommit.append(QFile::exists(w->file));
+                    return 0;
+                },
+                &watch);
+        });
+    }
 };
 
 TEST_F(TrimTest, KeepsTheMostRecentlyCopiedOrUsedEntries) {
@@ -218,23 +241,8 @@ TEST_F(TrimTest, ATrimBeyondTheLimitDoesNotReadEveryRow) {
 }
 
 TEST_F(TrimTest, ACaptureCommitsItsAddAndItsTrimTogether) {
-    struct Watch {
-        QString file;
-        int commits = 0;
-        QList<bool> existedAtCommit;
-    } watch;
-    openStore([&](DatabaseConnection& c) {
-        sqlite3_commit_hook(
-            c.handle(),
-            [](void* context) {
-                auto* w = static_cast<Watch*>(context);
-                ++w->commits;
-                if (!w->file.isEmpty())
-                    w->existedAtCommit.append(QFile::exists(w->file));
-                return 0;
-            },
-            &watch);
-    });
+    CommitWatch watch;
+    watchCommits(watch);
     const ClipboardItem doomed = m_store->add(bytesClip(ClipboardItemType::image, "old"), at(0));
     const QList<ClipboardItem> texts = addTexts(2, 1);
     watch.file = blobPath(doomed);
@@ -279,21 +287,8 @@ TEST_F(TrimTest, TrimmedTextLeavesTheFile) {
 }
 
 TEST_F(TrimTest, FilesAreRemovedOnlyAfterTheCommit) {
-    struct Watch {
-        QString file;
-        QList<bool> existedAtCommit;
-    } watch;
-    openStore([&](DatabaseConnection& c) {
-        sqlite3_commit_hook(
-            c.handle(),
-            [](void* context) {
-                auto* w = static_cast<Watch*>(context);
-                if (!w->file.isEmpty())
-                    w->existedAtCommit.append(QFile::exists(w->file));
-                return 0;
-            },
-            &watch);
-    });
+    CommitWatch watch;
+    watchCommits(watch);
     const ClipboardItem doomed = m_store->add(bytesClip(ClipboardItemType::image, "old"), at(0));
     m_store->add(bytesClip(ClipboardItemType::image, "new"), at(1));
     watch.file = blobPath(doomed);

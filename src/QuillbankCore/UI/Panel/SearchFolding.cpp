@@ -8,6 +8,7 @@
 #include <unicode/utf16.h>
 
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #ifdef __SSE2__
@@ -73,6 +74,46 @@ QByteArrayView foldedLetter(char16_t letter) {
     return *it;
 }
 
+// A run of characters outside ASCII; a lone letter, the common run in Latin-script text, through
+// the per-thread table.
+void appendFoldedOther(QByteArray& out, const char16_t* run, qsizetype length) {
+    if (length == 1 && !QChar::isSurrogate(run[0]))
+        out.append(foldedLetter(run[0]));
+    else
+        appendFoldedRun(out, run, length);
+}
+
+// ASCII characters neither decompose nor take part in the reordering of marks, and fold to ASCII:
+// a text folds run by run, and the ASCII runs, most of most texts, skip the Unicode tables.
+// `Unit` is a UTF-16 or a UTF-8 code unit; `foldOther` folds a run of the others.
+template <typename Unit, typename FoldOther>
+QByteArray foldByRuns(const Unit* units, qsizetype length, FoldOther foldOther) {
+    const auto isAscii = [](Unit unit) { return std::make_unsigned_t<Unit>(unit) < 0x80; };
+    QByteArray out;
+    out.reserve(length);
+    qsizetype i = 0;
+    while (i < length) {
+        const qsizetype asciiStart = i;
+        while (i < length && isAscii(units[i]))
+            ++i;
+        if (i > asciiStart) {
+            const qsizetype start = out.size();
+            out.resize(start + (i - asciiStart));
+            char* target = out.data() + start;
+            for (qsizetype k = asciiStart; k < i; ++k) {
+                const Unit c = units[k];
+                target[k - asciiStart] = char(c >= Unit('A') && c <= Unit('Z') ? c + ('a' - 'A') : c);
+            }
+        }
+        const qsizetype runStart = i;
+        while (i < length && !isAscii(units[i]))
+            ++i;
+        if (i > runStart)
+            foldOther(out, units + runStart, i - runStart);
+    }
+    return out;
+}
+
 } // namespace
 
 QString SearchFolding::fold(const QString& text) {
@@ -80,71 +121,14 @@ QString SearchFolding::fold(const QString& text) {
 }
 
 QByteArray SearchFolding::foldToUtf8(const QString& text) {
-    // ASCII characters neither decompose nor take part in the reordering of marks, and fold to
-    // ASCII: the text folds run by run, and the ASCII runs, most of most texts, skip the Unicode
-    // tables.
-    const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
-    const qsizetype length = text.size();
-    QByteArray out;
-    out.reserve(length);
-    qsizetype i = 0;
-    while (i < length) {
-        const qsizetype asciiStart = i;
-        while (i < length && units[i] < 0x80)
-            ++i;
-        if (i > asciiStart) {
-            const qsizetype start = out.size();
-            out.resize(start + (i - asciiStart));
-            char* target = out.data() + start;
-            for (qsizetype k = asciiStart; k < i; ++k) {
-                const char16_t c = units[k];
-                target[k - asciiStart] = char(c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c);
-            }
-        }
-        const qsizetype runStart = i;
-        while (i < length && units[i] >= 0x80)
-            ++i;
-        if (i - runStart == 1 && !QChar::isSurrogate(units[runStart]))
-            out.append(foldedLetter(units[runStart]));
-        else if (i > runStart)
-            appendFoldedRun(out, units + runStart, i - runStart);
-    }
-    return out;
+    return foldByRuns(reinterpret_cast<const char16_t*>(text.utf16()), text.size(), appendFoldedOther);
 }
 
 QByteArray SearchFolding::foldUtf8(QByteArrayView utf8) {
-    // As foldToUtf8(): ASCII runs lowered byte by byte, the other runs through the Unicode tables.
-    QByteArray out;
-    out.reserve(utf8.size());
-    const char* bytes = utf8.data();
-    const qsizetype length = utf8.size();
-    qsizetype i = 0;
-    while (i < length) {
-        const qsizetype asciiStart = i;
-        while (i < length && uchar(bytes[i]) < 0x80)
-            ++i;
-        if (i > asciiStart) {
-            const qsizetype start = out.size();
-            out.resize(start + (i - asciiStart));
-            char* target = out.data() + start;
-            for (qsizetype k = asciiStart; k < i; ++k) {
-                const char c = bytes[k];
-                target[k - asciiStart] = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
-            }
-        }
-        const qsizetype runStart = i;
-        while (i < length && uchar(bytes[i]) >= 0x80)
-            ++i;
-        if (i > runStart) {
-            const QString run = QString::fromUtf8(bytes + runStart, i - runStart);
-            const auto* units = reinterpret_cast<const char16_t*>(run.utf16());
-            if (run.size() == 1 && !QChar::isSurrogate(units[0]))
-                out.append(foldedLetter(units[0]));
-            else
-                appendFoldedRun(out, units, run.size());
-        }
-    }
-    return out;
+    return foldByRuns(utf8.data(), utf8.size(), [](QByteArray& out, const char* run, qsizetype length) {
+        const QString other = QString::fromUtf8(run, length);
+        appendFoldedOther(out, reinterpret_cast<const char16_t*>(other.utf16()), other.size());
+    });
 }
 
 bool SearchFolding::contains(QByteArrayView folded, QByteArrayView foldedQuery) {

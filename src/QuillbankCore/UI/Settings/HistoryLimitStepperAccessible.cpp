@@ -1,30 +1,15 @@
 #include "HistoryLimitStepperAccessible.h"
 
+#include "UI/Settings/AccessibleFactory.h"
 #include "UI/Settings/HistoryLimitStepper.h"
 
 #include <cmath>
-
-namespace {
-
-QAccessibleInterface* makeInterface(const QString& className, QObject* object) {
-    if (className == QLatin1String(HistoryLimitStepper::staticMetaObject.className())) {
-        if (auto* stepper = qobject_cast<HistoryLimitStepper*>(object))
-            return new HistoryLimitStepperAccessible(stepper);
-    }
-    return nullptr;
-}
-
-} // namespace
 
 HistoryLimitStepperAccessible::HistoryLimitStepperAccessible(HistoryLimitStepper* stepper)
     : QAccessibleWidget(stepper, QAccessible::SpinBox) {}
 
 void HistoryLimitStepperAccessible::install() {
-    static const bool installed = [] {
-        QAccessible::installFactory(makeInterface);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    installAccessibleFactory<HistoryLimitStepper, HistoryLimitStepperAccessible>();
 }
 
 HistoryLimitStepper* HistoryLimitStepperAccessible::stepper() const {
