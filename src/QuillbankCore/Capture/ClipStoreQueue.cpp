@@ -103,6 +103,12 @@ void ClipStoreQueue::reportDropped() {
 }
 
 ClipStoreQueue::Result ClipStoreQueue::store(const Job& job) {
+    // A copy that cannot be stored for any reason but a busy database is lost: the user is told.
+    const auto failed = [&](const char* why) {
+        if (job.clip)
+            std::fprintf(stderr, "quillbank: a copy was not recorded: %s\n", why);
+        return Result::failed;
+    };
     try {
         if (job.clip)
             m_store->addAndEnforceLimit(*job.clip, job.copiedAt, job.limit);
@@ -110,9 +116,11 @@ ClipStoreQueue::Result ClipStoreQueue::store(const Job& job) {
             m_store->enforceLimit(job.limit);
         return Result::stored;
     } catch (const DatabaseError& error) {
-        return isBusy(error) ? Result::busy : Result::failed;
+        return isBusy(error) ? Result::busy : failed(error.what());
+    } catch (const std::exception& error) {
+        return failed(error.what());
     } catch (...) {
-        return Result::failed;
+        return failed("unknown error");
     }
 }
 

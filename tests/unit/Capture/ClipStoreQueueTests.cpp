@@ -3,6 +3,7 @@
 #include "HeldDatabase.h"
 #include "TempHistoryStore.h"
 
+#include <QFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -96,4 +97,25 @@ TEST(ClipStoreQueue, ALoweredLimitTrimsAfterTheCopiesWaitingWithTheOldOneAndIsNe
     EXPECT_TRUE(items[1].textContent == QString("copy 2") ||
                 items[1].textContent == QString("copy 1"));
     EXPECT_TRUE(told.startsWith("quillbank: 1 copies were not recorded")) << told.toStdString();
+}
+
+// A copy lost for another reason than a busy database is not lost without a word.
+TEST(ClipStoreQueue, ACopyThatCannotBeStoredIsToldWithTheReason) {
+    TempHistoryStore temp;
+    const QString path = temp.folder.filePath("quillbank.sqlite");
+    ASSERT_TRUE(QFile::remove(path));
+    {
+        QFile foreign(path);
+        ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+        foreign.write("someone else's file, not a history");
+    }
+    testing::internal::CaptureStderr();
+    {
+        ClipStoreQueue queue(temp.store);
+        queue.enqueue(textClip("lost"), QDateTime::currentDateTimeUtc(), 500);
+        EXPECT_TRUE(queue.waitUntilIdle(std::chrono::seconds(10)));
+    }
+    const QString told = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_TRUE(told.contains("quillbank: a copy was not recorded: ")) << told.toStdString();
+    EXPECT_TRUE(told.contains("file is not a database")) << told.toStdString();
 }
