@@ -109,7 +109,7 @@ std::shared_ptr<DatabaseManager> HistoryStore::databaseAtItsPath() {
                                 "copies are not recorded until it is moved away")
                      .arg(path, QString::fromLocal8Bit(error.what())));
         m_reopenFailed = true;
-        return current;
+        throw; // the retired connection serves nothing
     }
 }
 

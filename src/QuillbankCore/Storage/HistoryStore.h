@@ -104,8 +104,7 @@ private:
     // The database as add and trim use it: when the file at its path is no longer the one open
     // (deleted, or replaced by another), the history is opened there again, or created anew with
     // its folders, and one line on stderr says so. Should that fail (a file that is not a history),
-    // the file is left alone and the one opened before is given, which SQLite no longer lets
-    // anyone write to.
+    // the file is left alone and the opening's error is thrown; the next call tries again.
     std::shared_ptr<DatabaseManager> databaseAtItsPath();
     void removeUnnamedBlobFiles();
     // The entry as stored, without its text.

@@ -116,6 +116,7 @@ TEST(ClipStoreQueue, ACopyThatCannotBeStoredIsToldWithTheReason) {
         EXPECT_TRUE(queue.waitUntilIdle(std::chrono::seconds(10)));
     }
     const QString told = QString::fromStdString(testing::internal::GetCapturedStderr());
-    EXPECT_TRUE(told.contains("quillbank: a copy was not recorded: ")) << told.toStdString();
-    EXPECT_TRUE(told.contains("file is not a database")) << told.toStdString();
+    const QStringList lines = told.split('\n').filter("quillbank: a copy was not recorded: ");
+    ASSERT_EQ(lines.size(), 1) << told.toStdString();
+    EXPECT_TRUE(lines[0].contains("file is not a database")) << told.toStdString();
 }
