@@ -128,9 +128,13 @@ TEST_F(PanelUiTest, TheWindowAndTheNextContentAreBuiltAheadOfTheShow) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return model()->hasReadHistory(); }, busyMachineWaitMs));
     EXPECT_EQ(model()->rowCount(), 1);
     EXPECT_FALSE(panel->isVisible());
-    // Already where the show puts it: the show does not wait for the window manager to move it.
+    // Already where the show puts it, once the content is painted ahead: the show does not wait
+    // for the window manager to move it.
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_EQ(panel->pos(), PanelController::placement(available, panel->frameGeometry().size()));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return panel->pos() == PanelController::placement(available, panel->frameGeometry().size()); },
+        busyMachineWaitMs))
+        << panel->pos().x() << "," << panel->pos().y();
 
     ASSERT_NO_FATAL_FAILURE(showPanel());
     EXPECT_EQ(controller.panel(), panel);
@@ -158,8 +162,8 @@ TEST_F(PanelUiTest, QtsPixmapCacheIsLeftEmptyAfterThePaintAheadAndEachHide) {
     store.addText("one");
     putInCache();
     controller.prepare();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model()->hasReadHistory(); }, busyMachineWaitMs));
-    EXPECT_FALSE(cached());
+    // A history this small may be read within prepare() itself: the paint ahead comes all the same.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !cached(); }, busyMachineWaitMs));
 
     ASSERT_NO_FATAL_FAILURE(showPanel());
     putInCache();

@@ -94,8 +94,10 @@ void PanelController::prepare() {
         // folded text, the counts) once. Started now, on the reader's worker, it leaves the first
         // show the cost of the others, and gives the list that show keeps should its own read be
         // late. Once it is in, the content is painted once off screen.
+        // Queued: a small history may be read within the call below, before the view to paint
+        // exists.
         connect(m_viewModel, &PanelViewModel::historyRead, this, &PanelController::paintAhead,
-                Qt::SingleShotConnection);
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
         m_viewModel->reload(std::chrono::milliseconds(0));
     }
     ensurePanel();
