@@ -185,15 +185,20 @@ TEST_F(PanelLongTextTest, TheSecondLineTellsEntriesOfOneKindApart) {
                                  u"16,384 lines"_s, u"9 lines"_s, u"9 lines"_s, u""_s};
     const QStringList portuguese = {u""_s,          u"1280×800"_s, u""_s, u"3 arquivos"_s,
                                     u"16.384 linhas"_s, u"9 linhas"_s, u"9 linhas"_s, u""_s};
-    ASSERT_EQ(model.rowCount(), english.size());
-    for (int row = 0; row < model.rowCount(); ++row)
-        EXPECT_EQ(model.index(row).data(PanelViewModel::DetailRole).toString(), english.at(row))
-            << row;
+    const auto expectDetails = [&](const QStringList& expected, const char* when) {
+        ASSERT_EQ(model.rowCount(), expected.size()) << when;
+        for (int row = 0; row < model.rowCount(); ++row)
+            EXPECT_EQ(model.index(row).data(PanelViewModel::DetailRole).toString(),
+                      expected.at(row))
+                << when << ", row " << row;
+    };
+    expectDetails(english, "first read");
+    // The next showing reads the unchanged history again: what was learned after the first
+    // read stays with the entries.
+    reloadNow(model);
+    expectDetails(english, "read again");
     LocalizationManager::shared().setLanguage(AppLanguage::portuguese);
-    for (int row = 0; row < model.rowCount(); ++row)
-        EXPECT_EQ(model.index(row).data(PanelViewModel::DetailRole).toString(),
-                  portuguese.at(row))
-            << row;
+    expectDetails(portuguese, "in Portuguese");
 }
 
 TEST_F(PanelLongTextTest, TheSecondLineJoinsKindDetailAndAgeWithNowUnderAMinute) {

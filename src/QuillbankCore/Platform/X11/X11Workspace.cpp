@@ -10,9 +10,13 @@
 
 namespace {
 
+// The helpers below make requests that have replies, so a failure (a window gone meanwhile) shows
+// in what they return. They leave the error itself to a trap the caller holds: one trap for a
+// whole lookup costs two round trips to the X server instead of two per request, and the lookup
+// of the window in front is part of every showing of the panel.
+
 // The window named by a WINDOW property of `window`, or none (also when `window` is gone).
 std::optional<Window> windowProperty(XlibDisplay& display, Window window, const char* name) {
-    X11ErrorTrap trap(display.get());
     Atom type = None;
     int format = 0;
     unsigned long count = 0;
@@ -21,7 +25,7 @@ std::optional<Window> windowProperty(XlibDisplay& display, Window window, const 
     const int status = XGetWindowProperty(display.get(), window, display.atom(name), 0, 1, False,
                                           XA_WINDOW, &type, &format, &count, &remaining, &value);
     std::optional<Window> result;
-    if (status == Success && !trap.failed() && type == XA_WINDOW && format == 32 && count == 1)
+    if (status == Success && type == XA_WINDOW && format == 32 && count == 1)
         result = *reinterpret_cast<Window*>(value);
     if (value)
         XFree(value);
@@ -37,10 +41,9 @@ bool windowManagerRuns(XlibDisplay& display) {
 
 // Both parts of WM_CLASS; none when the window has none (or is gone).
 std::optional<Workspace::WindowClass> classHint(XlibDisplay& display, Window window) {
-    X11ErrorTrap trap(display.get());
     XClassHint hint{};
     std::optional<Workspace::WindowClass> result;
-    if (XGetClassHint(display.get(), window, &hint) && !trap.failed() && hint.res_class)
+    if (XGetClassHint(display.get(), window, &hint) && hint.res_class)
         result = Workspace::WindowClass{QString::fromUtf8(hint.res_name ? hint.res_name : ""),
                                         QString::fromUtf8(hint.res_class)};
     if (hint.res_name)
@@ -64,7 +67,7 @@ std::optional<Window> focusedTopLevel(XlibDisplay& display) {
     int revertTo = 0;
     XGetInputFocus(display.get(), &focus, &revertTo);
     const Window root = display.rootWindow();
-    X11ErrorTrap trap(display.get());
+    bool failed = false;
     for (Window window = focus; window != None && window != PointerRoot && window != root;) {
         if (classNameOf(display, window))
             return window;
@@ -72,13 +75,15 @@ std::optional<Window> focusedTopLevel(XlibDisplay& display) {
         Window parent = None;
         Window* children = nullptr;
         unsigned int childCount = 0;
-        if (!XQueryTree(display.get(), window, &rootReturn, &parent, &children, &childCount))
+        if (!XQueryTree(display.get(), window, &rootReturn, &parent, &children, &childCount)) {
+            failed = true;
             break;
+        }
         if (children)
             XFree(children);
         window = parent;
     }
-    if (focus != None && focus != PointerRoot && focus != root && !trap.failed())
+    if (focus != None && focus != PointerRoot && focus != root && !failed)
         return focus;
     return std::nullopt;
 }
@@ -93,6 +98,7 @@ X11Workspace::~X11Workspace() = default;
 std::optional<RunningApplication> X11Workspace::frontmostApplication() {
     if (!m_display)
         return std::nullopt;
+    X11ErrorTrap trap(m_display->get());
     std::optional<Window> window =
         windowProperty(*m_display, m_display->rootWindow(), "_NET_ACTIVE_WINDOW");
     if (!window)
@@ -105,6 +111,7 @@ std::optional<RunningApplication> X11Workspace::frontmostApplication() {
 std::optional<Workspace::WindowClass> X11Workspace::windowClass(quint64 window) {
     if (!m_display || window == 0)
         return std::nullopt;
+    X11ErrorTrap trap(m_display->get());
     return classHint(*m_display, Window(window));
 }
 

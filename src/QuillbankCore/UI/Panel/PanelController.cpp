@@ -206,6 +206,11 @@ void PanelController::hide() {
         return;
     m_panel->hide();
     releasePixmapCache();
+    // The next showing's content is made now, while nobody waits for it.
+    QTimer::singleShot(0, this, [this] {
+        if (m_panel && !m_panel->isVisible())
+            prepare();
+    });
     if (m_panel->size() != m_shownSize) {
         m_shownSize = m_panel->size();
         if (onPanelResized)

@@ -49,6 +49,9 @@ struct PanelHistoryReader::Shared {
     qint64 previewsLimit = -1;
     HistoryStore::Version version;
     QHash<QString, Details> details;
+    // The list the last read handed over, while neither the history nor any entry's details
+    // have changed since: the panel asks again on every showing, mostly of the same history.
+    std::optional<QList<PanelEntry>> built;
     // The image entries of the last read, whose files give their sizes.
     QHash<QString, ClipboardItem> images;
 };
@@ -133,25 +136,11 @@ std::optional<QList<PanelEntry>> PanelHistoryReader::read(qint64 limit,
                     store.recentPreviewsIfChanged(limit, completeTextBytes, shared->version)) {
                 shared->previews = *std::move(fresh);
                 shared->previewsLimit = limit;
+                shared->built.reset();
             }
-            QList<ClipboardItemPreview> previews = shared->previews;
-            QHash<QString, Details> kept;
-            QHash<QString, ClipboardItem> images;
-            entries.emplace();
-            entries->reserve(previews.size());
-            for (ClipboardItemPreview& preview : previews) {
-                const QString id = preview.item.id;
-                auto known = shared->details.constFind(id);
-                const Details details =
-                    known != shared->details.cend() ? *known : detailsOf(preview);
-                kept.insert(id, details);
-                if (preview.item.type == ClipboardItemType::image)
-                    images.insert(id, preview.item);
-                entries->append(entryOf(std::move(preview), details));
-            }
-            // Entries that left the list are forgotten.
-            shared->details = std::move(kept);
-            shared->images = std::move(images);
+            if (!shared->built)
+                shared->built = buildEntries(*shared);
+            entries = shared->built;
         } catch (const std::exception&) {
             entries.reset();
         }
@@ -182,6 +171,29 @@ std::optional<QList<PanelEntry>> PanelHistoryReader::read(qint64 limit,
         return std::nullopt;
     }
     return std::move(m_shared->answer);
+}
+
+// The entries of the previews read last, with what is known of each; what is worked out anew is
+// kept for the next read.
+QList<PanelEntry> PanelHistoryReader::buildEntries(Shared& shared) {
+    QList<ClipboardItemPreview> previews = shared.previews;
+    QHash<QString, Details> kept;
+    QHash<QString, ClipboardItem> images;
+    QList<PanelEntry> entries;
+    entries.reserve(previews.size());
+    for (ClipboardItemPreview& preview : previews) {
+        const QString id = preview.item.id;
+        auto known = shared.details.constFind(id);
+        const Details details = known != shared.details.cend() ? *known : detailsOf(preview);
+        kept.insert(id, details);
+        if (preview.item.type == ClipboardItemType::image)
+            images.insert(id, preview.item);
+        entries.append(entryOf(std::move(preview), details));
+    }
+    // Entries that left the list are forgotten.
+    shared.details = std::move(kept);
+    shared.images = std::move(images);
+    return entries;
 }
 
 bool PanelHistoryReader::isAnswerPending() const {
@@ -223,6 +235,7 @@ void PanelHistoryReader::countLongTexts(quint64 generation) {
             continue;
         if (const std::unique_ptr<QFile> file = store.openBlob(*image))
             details->pixelSize = BlobImageReader::size(*file);
+        shared->built.reset();
         QMetaObject::invokeMethod(
             this,
             [this, generation, id = details.key(), size = details->pixelSize] {
@@ -246,6 +259,7 @@ void PanelHistoryReader::countLongTexts(quint64 generation) {
             });
         } catch (const std::exception&) {
             details->countsKnown = true;
+            shared->built.reset();
             continue;
         }
         if (stopped) {
@@ -256,6 +270,7 @@ void PanelHistoryReader::countLongTexts(quint64 generation) {
         details->lines = counts.lines();
         details->files = counts.nonEmptyPieces();
         details->countsKnown = true;
+        shared->built.reset();
         QMetaObject::invokeMethod(
             this,
             [this, generation, id, lines = counts.lines(), files = counts.nonEmptyPieces()] {

@@ -66,6 +66,7 @@ private:
 
     void deliverRead(quint64 generation);
     // On the worker.
+    static QList<PanelEntry> buildEntries(Shared& shared);
     void countLongTexts(quint64 generation);
 
     std::shared_ptr<Shared> m_shared;
