@@ -104,10 +104,12 @@ int QuillbankRuntime::run(int argc, char** argv) {
     }
 
     QtTranslations translations;
-    // The pool's threads (thumbnails, the first read of the history) end as soon as its queue is
-    // empty: a thread left waiting for work would wake the idle program when its expiry timeout
-    // runs out, 30 s after the panel was last shown.
-    QThreadPool::globalInstance()->setExpiryTimeout(0);
+    // The pool's threads (thumbnails, and Qt's own: the raster engine fills large areas of a
+    // frame on them) are kept once started. With an expiry timeout each would wake the idle
+    // program once more when it runs out; ended at once, they would be started again for every
+    // frame of the panel, a millisecond or more of each showing. A thread that waits for work
+    // costs no CPU and a few pages of stack.
+    QThreadPool::globalInstance()->setExpiryTimeout(-1);
     AppDelegate delegate;
     runningCopy.onAction = [&delegate](RemoteAction requested) { delegate.perform(requested); };
     // The start-up runs once the event loop runs, as every later reaction does; an action asked

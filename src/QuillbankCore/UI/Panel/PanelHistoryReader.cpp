@@ -96,9 +96,10 @@ PanelHistoryReader::PanelHistoryReader(std::shared_ptr<HistoryStore> store, QObj
     , m_shared(std::make_shared<Shared>()) {
     m_shared->store = std::move(store);
     m_pool.setMaxThreadCount(1);
-    // The thread ends as soon as its queue is empty: a thread left waiting for work would wake
-    // the idle program when its expiry timeout runs out.
-    m_pool.setExpiryTimeout(0);
+    // The thread is kept: an expiry timeout would wake the idle program once more when it runs
+    // out, and a thread started anew for each showing's read would delay the list the showing
+    // waits for.
+    m_pool.setExpiryTimeout(-1);
     // The first read would otherwise pay for loading the folding tables while the main thread
     // waits for it. (Not the image plugins: asking for the supported formats loads every one of
     // them and the libraries they use, for the rest of the program's life. A TIFF's plugin is
