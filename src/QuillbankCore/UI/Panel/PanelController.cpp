@@ -13,11 +13,13 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QBackingStore>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QPainter>
 #include <QPixmapCache>
 #include <QPointer>
 #include <QScreen>
@@ -127,7 +129,27 @@ void PanelController::paintAhead() {
     // The hints ask the X server for their atoms the first time.
     m_windowHints->prepare(m_panel->windowHandle());
     prepareWindow();
+    prepareBackingStore();
     releasePixmapCache();
+}
+
+void PanelController::prepareBackingStore() {
+    // The window's frames are drawn into memory shared with the X server. The system hands its
+    // pages over only as they are first written, a fault for each, which the first frame would
+    // otherwise pay for: several milliseconds on a virtual machine. Written once now, at the size
+    // the showing will ask for; nothing is sent to the screen.
+    QBackingStore* store = m_panel->backingStore();
+    if (!store)
+        return;
+    const QRect whole(QPoint(), m_panel->size());
+    store->resize(whole.size());
+    store->beginPaint(whole);
+    if (QPaintDevice* device = store->paintDevice()) {
+        QPainter painter(device);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(whole, Qt::transparent);
+    }
+    store->endPaint();
 }
 
 void PanelController::releasePixmapCache() {

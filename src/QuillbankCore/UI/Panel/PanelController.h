@@ -100,6 +100,7 @@ private:
     void paintAhead();
     // Does ahead, on the window that is not yet shown, what its first showing would do first.
     void prepareWindow();
+    void prepareBackingStore();
     // Empties Qt's pixmap cache, and with it stops the timer that trims it.
     static void releasePixmapCache();
     void ensurePanel();
