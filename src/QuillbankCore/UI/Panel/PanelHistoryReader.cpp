@@ -280,6 +280,10 @@ void PanelHistoryReader::countLongTexts(quint64 generation) {
             },
             Qt::QueuedConnection);
     }
+    // Made now, with what was just learned, the list is ready for the next showing's read, which
+    // the showing waits for.
+    if (!shared->built && shared->readGeneration == generation)
+        shared->built = buildEntries(*shared);
 }
 
 void PanelHistoryReader::search(const QByteArray& foldedQuery, const QStringList& ids) {
