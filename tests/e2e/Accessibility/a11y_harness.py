@@ -387,12 +387,23 @@ class AccessibilityBus:
         return wait_until(shown, f"a popup of role {roles}", timeout)
 
     def open_tray_menu(self, program, button=3, timeout=DEFAULT_TIMEOUT):
-        """Clicks the program's tray icon (scripts/with-x.sh --tray runs the host); its menu."""
-        center = wait_until(lambda: tray_icon_center(program.pid),
-                            "the icon to dock in the tray", timeout)
-        mark = self.popup_mark()
-        click_at(*center, button=button)
-        return self.wait_for_popup(mark, pid=program.pid, timeout=timeout)
+        """Clicks the program's tray icon (scripts/with-x.sh --tray runs the host); its menu.
+
+        A click that opened nothing within a few seconds is made again, as a user would: an icon
+        just docked can be on screen before the embedding that brings it its clicks is complete.
+        """
+        deadline = time.monotonic() + timeout
+        while True:
+            center = wait_until(lambda: tray_icon_center(program.pid),
+                                "the icon to dock in the tray", timeout)
+            mark = self.popup_mark()
+            click_at(*center, button=button)
+            remaining = deadline - time.monotonic()
+            try:
+                return self.wait_for_popup(mark, pid=program.pid, timeout=min(5, max(remaining, 1)))
+            except WaitTimeout:
+                if time.monotonic() >= deadline:
+                    raise
 
     def _read_log(self, name):
         try:
@@ -437,10 +448,19 @@ def tray_icon_center(pid):
         if not in_tray or '"trayer")' in stripped or '("' not in stripped:
             continue
         match = _GEOMETRY.search(stripped)
-        if match and _window_pid(stripped.split()[0]) == pid:
+        window = stripped.split()[0]
+        if match and _window_pid(window) == pid and _is_viewable(window):
             width, height, x, y = map(int, match.groups())
             return x + width // 2, y + height // 2
     return None
+
+
+def _is_viewable(window_id):
+    """Whether the window and all its ancestors are mapped: the host maps a docked icon only
+    once it has embedded it."""
+    info = subprocess.run(["xwininfo", "-id", window_id], capture_output=True, text=True,
+                          timeout=30).stdout
+    return "Map State: IsViewable" in info
 
 
 # ---------------------------------------------------------------------------------------------
