@@ -67,7 +67,6 @@ std::optional<Window> focusedTopLevel(XlibDisplay& display) {
     int revertTo = 0;
     XGetInputFocus(display.get(), &focus, &revertTo);
     const Window root = display.rootWindow();
-    bool failed = false;
     for (Window window = focus; window != None && window != PointerRoot && window != root;) {
         if (classNameOf(display, window))
             return window;
@@ -75,15 +74,13 @@ std::optional<Window> focusedTopLevel(XlibDisplay& display) {
         Window parent = None;
         Window* children = nullptr;
         unsigned int childCount = 0;
-        if (!XQueryTree(display.get(), window, &rootReturn, &parent, &children, &childCount)) {
-            failed = true;
-            break;
-        }
+        if (!XQueryTree(display.get(), window, &rootReturn, &parent, &children, &childCount))
+            return std::nullopt;
         if (children)
             XFree(children);
         window = parent;
     }
-    if (focus != None && focus != PointerRoot && focus != root && !failed)
+    if (focus != None && focus != PointerRoot && focus != root)
         return focus;
     return std::nullopt;
 }

@@ -177,19 +177,18 @@ std::optional<QList<PanelEntry>> PanelHistoryReader::read(qint64 limit,
 // The entries of the previews read last, with what is known of each; what is worked out anew is
 // kept for the next read.
 QList<PanelEntry> PanelHistoryReader::buildEntries(Shared& shared) {
-    QList<ClipboardItemPreview> previews = shared.previews;
     QHash<QString, Details> kept;
     QHash<QString, ClipboardItem> images;
     QList<PanelEntry> entries;
-    entries.reserve(previews.size());
-    for (ClipboardItemPreview& preview : previews) {
+    entries.reserve(shared.previews.size());
+    for (const ClipboardItemPreview& preview : std::as_const(shared.previews)) {
         const QString id = preview.item.id;
         auto known = shared.details.constFind(id);
         const Details details = known != shared.details.cend() ? *known : detailsOf(preview);
         kept.insert(id, details);
         if (preview.item.type == ClipboardItemType::image)
             images.insert(id, preview.item);
-        entries.append(entryOf(std::move(preview), details));
+        entries.append(entryOf(preview, details));
     }
     // Entries that left the list are forgotten.
     shared.details = std::move(kept);
