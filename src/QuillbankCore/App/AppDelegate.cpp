@@ -32,8 +32,10 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -46,6 +48,9 @@ constexpr int trayWaitAttempts = 240;
 // A status-notifier host never gives the icon a place on the screen; past this, the balloon
 // goes out without one.
 constexpr int placeWaitAttempts = 8;
+// How long the end waits for a copy being read or stored: long enough for an ordinary copy and a
+// database that another process holds for a moment, short enough for a session's logout.
+constexpr std::chrono::milliseconds finishCopiesBound{2000};
 
 void warn(const QString& message) {
     std::fprintf(stderr, "quillbank: %s\n", qUtf8Printable(message));
@@ -62,6 +67,9 @@ AppDelegate::~AppDelegate() = default;
 void AppDelegate::applicationDidFinishLaunching() {
     // 1. The tray comes first, so that quitting works whatever fails after it.
     m_statusBarController = new StatusBarController(this);
+    m_statusBarController->onQuit = [delegate = QPointer<AppDelegate>(this)] {
+        if (delegate) delegate->quit();
+    };
 
     // 2. Without the history there is nothing to wire: the tray stays as it is.
     try {
@@ -189,9 +197,19 @@ void AppDelegate::perform(RemoteAction action) {
             m_settingsWindowController->show();
         break;
     case RemoteAction::quit:
-        QCoreApplication::quit();
+        quit();
         break;
     }
+}
+
+void AppDelegate::quit() {
+    if (std::exchange(m_quitting, true))
+        return;
+    if (!m_monitor) {
+        QCoreApplication::quit();
+        return;
+    }
+    m_monitor->finishPending(finishCopiesBound, [] { QCoreApplication::quit(); });
 }
 
 void AppDelegate::announceStart(bool hotkeyRegistered) {

@@ -36,6 +36,11 @@ public:
     // An action another start of the program asked for (or this one's command line).
     void perform(RemoteAction action);
 
+    // Ends the program once the copies under way are recorded, or named on stderr where they
+    // cannot be within a couple of seconds. The tray's quit entry, a later start's --quit and the
+    // termination signals all end it here.
+    void quit();
+
 private:
     void wirePanelUpkeep();
     // Tells the user that the entry waits on the clipboard because keys cannot be sent here.
@@ -59,4 +64,5 @@ private:
     std::shared_ptr<Workspace> m_workspace;
     QPointer<HistoryEraser> m_eraser;
     std::shared_ptr<const KeyboardLayout> m_keyboardLayout;
+    bool m_quitting = false;
 };

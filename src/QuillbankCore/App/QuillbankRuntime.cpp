@@ -4,11 +4,14 @@
 #include "App/CommandLine.h"
 #include "App/RunningCopy.h"
 #include "App/StartupChecks.h"
+#include "App/TerminationSignals.h"
 #include "Localization/QtTranslations.h"
 #include "Platform/X11/X11Session.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QIcon>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -17,6 +20,10 @@
 #include <malloc.h>
 
 namespace {
+
+// How long a start keeps asking a copy that holds the lock but does not answer, and how often.
+constexpr int claimPatienceMs = 5000;
+constexpr int claimRetryMs = 100;
 
 void say(FILE* stream, const QString& line) {
     std::fprintf(stream, "%s\n", qUtf8Printable(line));
@@ -77,9 +84,10 @@ int QuillbankRuntime::run(int argc, char** argv) {
     // A plain second start shows the running copy's panel.
     const RemoteAction action = command.hasAction ? command.action : RemoteAction::show;
     RunningCopy runningCopy;
-    // Two copies started at the same moment: the one that lost the claim hands its action to the
-    // winner. A few rounds settle it; the bound only guards against a copy that keeps vanishing.
-    for (int round = 0; round < 3; ++round) {
+    // Another copy that has the lock but does not answer yet is starting, or ending: it is asked
+    // again until it answers or goes, within a bound that only guards against a copy that hangs.
+    const QDeadlineTimer patience(claimPatienceMs);
+    for (;;) {
         QString problem;
         switch (RunningCopy::deliver(action, &problem)) {
         case RunningCopy::Delivery::delivered:
@@ -95,13 +103,22 @@ int QuillbankRuntime::run(int argc, char** argv) {
             return 0;
         }
         const RunningCopy::Claim claim = runningCopy.claim(&problem);
-        // Another copy started at the same moment and won: it takes the action instead.
-        if (claim == RunningCopy::Claim::heldElsewhere && round < 2)
+        if (claim == RunningCopy::Claim::heldElsewhere) {
+            if (patience.hasExpired()) {
+                say(stderr, QStringLiteral("quillbank: Quillbank already runs on this display but "
+                                           "does not answer; this start ends"));
+                return 1;
+            }
+            QThread::msleep(claimRetryMs);
             continue;
+        }
         if (claim != RunningCopy::Claim::claimed)
             say(stderr, QStringLiteral("quillbank: a second start will not find this copy: %1").arg(problem));
         break;
     }
+
+    // SIGTERM, SIGINT and SIGHUP end the program as its Quit entry does.
+    TerminationSignals terminationSignals;
 
     QtTranslations translations;
     // The pool's threads (thumbnails, and Qt's own: the raster engine fills large areas of a
@@ -112,6 +129,7 @@ int QuillbankRuntime::run(int argc, char** argv) {
     QThreadPool::globalInstance()->setExpiryTimeout(-1);
     AppDelegate delegate;
     runningCopy.onAction = [&delegate](RemoteAction requested) { delegate.perform(requested); };
+    QObject::connect(&terminationSignals, &TerminationSignals::received, &delegate, &AppDelegate::quit);
     // The start-up runs once the event loop runs, as every later reaction does; an action asked
     // for on the command line follows it.
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);

@@ -57,40 +57,58 @@ RunningCopy::Delivery RunningCopy::deliver(RemoteAction action, QString* problem
 }
 
 RunningCopy::Claim RunningCopy::claim(QString* problem) {
+    // The lock settles it first, whichever bus (or none) each start sees.
+    QString lockProblem;
+    const RunningCopyLock::Acquire lock = m_lock.acquire(&lockProblem);
+    if (lock == RunningCopyLock::Acquire::heldElsewhere)
+        return Claim::heldElsewhere;
     const auto handler = [this](RemoteAction action) { dispatch(action); };
+    bool onBus = false;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
         auto* object = new RunningCopyBusObject(handler, this);
         if (!bus.registerObject(path(), object, QDBusConnection::ExportScriptableSlots)) {
             delete object;
             *problem = QStringLiteral("cannot publish the running copy on the session bus");
-            return Claim::unguarded;
+        } else {
+            // The bus gives the name to one process only, which settles two copies started at
+            // once where the lock cannot be had.
+            const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
+                bus.interface()->registerService(service(), QDBusConnectionInterface::DontQueueService,
+                                                 QDBusConnectionInterface::DontAllowReplacement);
+            if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
+                m_busObject = object;
+                onBus = true;
+            } else {
+                bus.unregisterObject(path());
+                delete object;
+                if (reply.isValid()) {
+                    m_lock.release();
+                    return Claim::heldElsewhere;
+                }
+                *problem = QStringLiteral("cannot own %1 on the session bus: %2")
+                               .arg(service(), reply.error().message());
+            }
         }
-        // The bus gives the name to one process only, which settles two copies started at once.
-        const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
-            bus.interface()->registerService(service(), QDBusConnectionInterface::DontQueueService,
-                                             QDBusConnectionInterface::DontAllowReplacement);
-        if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
-            m_busObject = object;
-            return Claim::claimed;
-        }
-        bus.unregisterObject(path());
-        delete object;
-        if (reply.isValid())
-            return Claim::heldElsewhere;
-        *problem = QStringLiteral("cannot own %1 on the session bus: %2")
-                       .arg(service(), reply.error().message());
-        return Claim::unguarded;
     }
+    // The socket too, also beside the bus: a later start may see another bus, or none.
+    QString socketProblem;
     m_socket = new RunningCopySocket(handler, this);
-    switch (m_socket->listen(problem)) {
-    case RunningCopySocket::Listen::listening:
-        return Claim::claimed;
-    case RunningCopySocket::Listen::heldElsewhere:
-        return Claim::heldElsewhere;
-    case RunningCopySocket::Listen::unavailable:
-        break;
+    const RunningCopySocket::Listen listen = m_socket->listen(&socketProblem);
+    if (listen != RunningCopySocket::Listen::listening) {
+        delete m_socket;
+        m_socket = nullptr;
     }
+    if (listen == RunningCopySocket::Listen::heldElsewhere && !onBus) {
+        m_lock.release();
+        return Claim::heldElsewhere;
+    }
+    if (onBus || listen == RunningCopySocket::Listen::listening)
+        return Claim::claimed;
+    if (problem->isEmpty())
+        *problem = socketProblem;
+    if (lock == RunningCopyLock::Acquire::unavailable)
+        *problem += QStringLiteral("; %1").arg(lockProblem);
     return Claim::unguarded;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/CommandLine.h"
+#include "App/RunningCopyLock.h"
 
 #include <QObject>
 #include <QString>
@@ -10,9 +11,9 @@
 class RunningCopyBusObject;
 class RunningCopySocket;
 
-// One running copy per user session. The running copy owns a well-known name on the session bus
-// (a socket under $XDG_RUNTIME_DIR where no session bus answers); a later start hands its action
-// to it there and ends.
+// One running copy per user and display. The running copy holds a lock for its display, owns a
+// well-known name on the session bus and listens on a socket under $XDG_RUNTIME_DIR; a later start
+// hands its action to it on either and ends, and one that finds the lock held never runs beside it.
 class RunningCopy final : public QObject {
     Q_OBJECT
 
@@ -27,9 +28,9 @@ public:
     // runs before this process has anything to show.
     static Delivery deliver(RemoteAction action, QString* problem);
 
-    // Makes this process the running copy. heldElsewhere when another copy got there first;
-    // unguarded when neither the bus nor the socket can be had (`problem` says why), and this
-    // copy runs without being found by later ones.
+    // Makes this process the running copy. heldElsewhere when another copy got there first (it
+    // holds the lock, the bus name or the socket); unguarded when neither the bus nor the socket
+    // can be had (`problem` says why), and this copy runs without being found by later ones.
     Claim claim(QString* problem);
 
     // Called from the event loop for each action a later start asks for.
@@ -40,4 +41,5 @@ private:
 
     RunningCopyBusObject* m_busObject = nullptr;
     RunningCopySocket* m_socket = nullptr;
+    RunningCopyLock m_lock;
 };

@@ -3,6 +3,7 @@
 #include "App/RunningCopyPeer.h"
 
 #include <QDir>
+#include <QFileSystemWatcher>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -86,9 +88,41 @@ RunningCopySocket::Listen RunningCopySocket::listen(QString* problem) {
         *problem = QStringLiteral("cannot listen at %1: %2").arg(path, errorText(error));
         return Listen::unavailable;
     }
+    struct stat status {};
+    m_socketInode = ::lstat(file.constData(), &status) == 0 ? status.st_ino : 0;
     m_serverNotifier = new QSocketNotifier(m_server.descriptor(), QSocketNotifier::Read, this);
     connect(m_serverNotifier, &QSocketNotifier::activated, this, &RunningCopySocket::acceptWaiting);
+    watchSocketFile();
     return Listen::listening;
+}
+
+void RunningCopySocket::watchSocketFile() {
+    // A cleaner of the runtime folder, or a user's rm, would leave later starts nothing to find:
+    // the folder and its parent are watched, and a socket that went is made again.
+    if (!m_watcher) {
+        m_watcher = new QFileSystemWatcher(this);
+        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this,
+                &RunningCopySocket::listenAgainIfRemoved);
+    }
+    const QString folder = QFileInfo(socketPath()).path();
+    for (const QString& path : {folder, QFileInfo(folder).path()}) {
+        if (!m_watcher->directories().contains(path))
+            m_watcher->addPath(path);
+    }
+}
+
+void RunningCopySocket::listenAgainIfRemoved() {
+    struct stat status {};
+    const QByteArray file = QFile::encodeName(socketPath());
+    if (::lstat(file.constData(), &status) == 0 && status.st_ino == m_socketInode)
+        return;
+    delete m_serverNotifier;
+    m_serverNotifier = nullptr;
+    m_server.close();
+    QString problem;
+    if (listen(&problem) != Listen::listening)
+        std::fprintf(stderr, "quillbank: the socket at %s went and cannot be made again: %s\n",
+                     file.constData(), qUtf8Printable(problem));
 }
 
 void RunningCopySocket::acceptWaiting() {

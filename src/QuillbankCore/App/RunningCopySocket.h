@@ -8,6 +8,9 @@
 
 #include <functional>
 
+#include <sys/types.h>
+
+class QFileSystemWatcher;
 class QSocketNotifier;
 
 // Where no session bus answers, copies of the program find each other through a local socket in
@@ -26,17 +29,26 @@ public:
     // $XDG_RUNTIME_DIR/quillbank/instance, or empty when XDG_RUNTIME_DIR is not set.
     static QString socketPath();
 
-    // Serves at socketPath(); a socket left behind by a copy that ended is replaced.
+    // Serves at socketPath(); a socket left behind by a copy that ended is replaced. Once
+    // listening, a socket file that is removed is made again.
     Listen listen(QString* problem);
 
     // Asks the copy serving at socketPath() for `action`; waits a few seconds at most.
     static Send send(RemoteAction action, QString* problem);
 
+    // Creates `folder` for this user alone, or checks that it is one; false with `problem` when
+    // it is not and cannot be made so.
+    static bool preparePrivateFolder(const QString& folder, QString* problem);
+
 private:
     void acceptWaiting();
-    static bool preparePrivateFolder(const QString& folder, QString* problem);
+    void watchSocketFile();
+    void listenAgainIfRemoved();
 
     std::function<void(RemoteAction)> m_handler;
     LocalSocket m_server;
     QSocketNotifier* m_serverNotifier = nullptr;
+    QFileSystemWatcher* m_watcher = nullptr;
+    // The socket file this copy made, told apart from one put at its place afterwards.
+    ino_t m_socketInode = 0;
 };

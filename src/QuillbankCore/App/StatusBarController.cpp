@@ -114,7 +114,12 @@ QMenu* StatusBarController::buildMenu() {
             [] { QDesktopServices::openUrl(AppInfo::supportURL()); });
     menu->addSeparator();
     connect(addEntry(menu, "menu.quit", true, QKeySequence(Qt::CTRL | Qt::Key_Q)),
-            &QAction::triggered, this, [] { QCoreApplication::quit(); });
+            &QAction::triggered, this, [this] {
+                if (onQuit)
+                    onQuit();
+                else
+                    QCoreApplication::quit();
+            });
     // An open popup holds the keyboard, and Qt matches no shortcut of a menu without a menu bar.
     menu->installEventFilter(this);
     return menu;

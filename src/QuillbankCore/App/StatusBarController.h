@@ -40,6 +40,8 @@ public:
     std::function<void()> onOpenPanel;
     std::function<void()> onOpenSettings;
     std::function<void()> onClearHistory;
+    // What the quit entry runs; without one, the event loop ends at once.
+    std::function<void()> onQuit;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

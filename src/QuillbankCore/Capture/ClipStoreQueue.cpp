@@ -43,6 +43,12 @@ ClipStoreQueue::~ClipStoreQueue() {
     m_wake.notify_all();
     m_thread->wait();
     reportDropped();
+    if (m_droppedAtStop > 0)
+        std::fprintf(stderr,
+                     "quillbank: %lld %s not recorded: another program held the history database "
+                     "until Quillbank quit\n",
+                     static_cast<long long>(m_droppedAtStop),
+                     m_droppedAtStop == 1 ? "copy was" : "copies were");
 }
 
 void ClipStoreQueue::enqueue(NewClip clip, const QDateTime& copiedAt, qint64 limit) {
@@ -140,7 +146,7 @@ void ClipStoreQueue::run() {
         if (result == Result::busy) {
             // At the shutdown, nobody waits for the database any longer.
             if (m_stopping) {
-                m_dropped += m_waitingClips;
+                m_droppedAtStop += m_waitingClips;
                 m_waitingClips = 0;
                 m_waiting.clear();
                 m_idle.notify_all();

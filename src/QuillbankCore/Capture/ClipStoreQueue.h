@@ -72,5 +72,7 @@ private:
     bool m_storing = false;
     bool m_stopping = false;
     qint64 m_dropped = 0;
+    // Clips that still waited for a held database when the queue was ended.
+    qint64 m_droppedAtStop = 0;
     std::unique_ptr<QThread> m_thread;
 };

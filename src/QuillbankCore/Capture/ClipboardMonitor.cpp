@@ -7,9 +7,11 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <future>
 
 namespace {
@@ -22,6 +24,8 @@ qint64 defaultHistoryLimit() {
 // an owner that answers at once and a database that nobody else holds, and well inside the frame
 // in which the panel is to appear.
 constexpr std::chrono::milliseconds catchUpWait{5};
+// How often finishPending() looks whether the reads and the store are done.
+constexpr std::chrono::milliseconds finishLookInterval{10};
 
 } // namespace
 
@@ -135,4 +139,39 @@ void ClipboardMonitor::captureNow() {
     m_reads->waitUntilIdle(left());
     storeClips();
     m_storeQueue->waitUntilIdle(left());
+}
+
+void ClipboardMonitor::finishPending(std::chrono::milliseconds bound, std::function<void()> done) {
+    m_onFinished = std::move(done);
+    m_finishDeadline = std::chrono::steady_clock::now() + bound;
+    // A copy announced just before the end may still be on its way as a notice.
+    m_pasteboard->catchUp();
+    auto* timer = new QTimer(this);
+    timer->setInterval(finishLookInterval);
+    connect(timer, &QTimer::timeout, this, [this, timer] {
+        if (!finishedPending())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (const auto done = std::exchange(m_onFinished, {}))
+            done();
+    });
+    timer->start();
+}
+
+bool ClipboardMonitor::finishedPending() {
+    if (!m_checkScheduled)
+        checkForChange();
+    // Looked at before the clips are taken: a read that ends in between leaves its clip for the
+    // next look instead of being counted as done without it.
+    const bool readsDone = !m_checkScheduled && m_reads->waitUntilIdle(std::chrono::milliseconds(0));
+    storeClips();
+    if (readsDone && m_storeQueue->waitUntilIdle(std::chrono::milliseconds(0)))
+        return true;
+    if (std::chrono::steady_clock::now() < m_finishDeadline)
+        return false;
+    if (!readsDone)
+        std::fprintf(stderr, "quillbank: a copy was not recorded: its owner was still sending it "
+                             "when Quillbank quit\n");
+    return true;
 }

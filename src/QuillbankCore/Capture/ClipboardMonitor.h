@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,6 +54,14 @@ public:
     // The change count right after a write of our own; that change is then not recorded.
     void markSelfWrite(qint64 changeCount);
 
+    // Lets the copies under way end before the program does, without holding up the event loop:
+    // a change already announced is read, the clips read are handed to the store, and `done`
+    // runs from the event loop once every read and all store work are finished, or once
+    // `bound` has passed; a read still under way then is given up with a line on stderr. Clips
+    // that still wait for a database held by another process are left to the store's queue,
+    // which names them as it ends. Called once, at the end.
+    void finishPending(std::chrono::milliseconds bound, std::function<void()> done);
+
 private:
     // Runs from the event loop after the count rose: never inside a write of ours, which tells
     // its count to markSelfWrite() only once it is done.
@@ -63,6 +72,8 @@ private:
     bool hasPendingChange();
     // Hands the clips that have come back to the store's queue.
     void storeClips();
+    // One look of finishPending(): whether it is over.
+    bool finishedPending();
 
     std::shared_ptr<Pasteboard> m_pasteboard;
     std::shared_ptr<Workspace> m_workspace;
@@ -71,6 +82,8 @@ private:
     qint64 m_lastChangeCount;
     std::function<qint64()> m_historyLimitProvider;
     std::optional<qint64> m_selfWriteChangeCount;
+    std::chrono::steady_clock::time_point m_finishDeadline;
+    std::function<void()> m_onFinished;
     std::unique_ptr<ClipStoreQueue> m_storeQueue;
     // Declared last, so destroyed first: no clip comes back once the rest is gone.
     std::unique_ptr<ClipboardReadWorker> m_reads;

@@ -26,6 +26,9 @@ public:
     // handler given before, and an empty one stops the calls. The count rises on the X server's
     // notice of a new owner, so nobody has to poll it.
     virtual void setChangeHandler(std::function<void()> handler) = 0;
+    // Lets every notice of a new owner that the server sent before this call raise the count
+    // now; they may otherwise still be on their way. For a last look before the program ends.
+    virtual void catchUp() {}
 
     // Makes the clipboard ours and empty.
     virtual void clearContents() = 0;

@@ -23,11 +23,21 @@ struct Channel {
 
 void PrintTo(const Channel& channel, std::ostream* stream) { *stream << channel.name; }
 
-QProcessEnvironment environmentFor(const Channel& channel) {
+// How a start reaches the session bus.
+enum class Bus { session, unreachable, autolaunched };
+
+QProcessEnvironment environmentWith(Bus bus) {
     QProcessEnvironment environment = ProgramDriver::programEnvironment();
-    if (!channel.withBus)
+    if (bus == Bus::unreachable)
         environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    // Without the variable, D-Bus starts a bus of its own for the X display.
+    if (bus == Bus::autolaunched)
+        environment.remove("DBUS_SESSION_BUS_ADDRESS");
     return environment;
+}
+
+QProcessEnvironment environmentFor(const Channel& channel) {
+    return environmentWith(channel.withBus ? Bus::session : Bus::unreachable);
 }
 
 bool isSettingsWindow(const ProgramWindow& window) {
@@ -37,6 +47,10 @@ bool isSettingsWindow(const ProgramWindow& window) {
 // The tray's message balloon: wider than the icon, far lower than the panel.
 bool isBalloon(const ProgramWindow& window) {
     return window.geometry.width() > 64 && window.geometry.height() < 200;
+}
+
+QString socketPath() {
+    return qEnvironmentVariable("XDG_RUNTIME_DIR") + "/quillbank/instance";
 }
 
 class RunningCopyE2E : public testing::TestWithParam<Channel>, protected ProgramDriver {
@@ -64,18 +78,14 @@ TEST_P(RunningCopyE2E, LaterStartsHandTheirActionToTheRunningCopy) {
     EXPECT_EQ(settings.exitCode, 0) << settings.errors.toStdString();
     EXPECT_TRUE(waitForWindow(isSettingsWindow)) << describeWindows();
 
-    const QString socket = qEnvironmentVariable("XDG_RUNTIME_DIR") + "/quillbank/instance";
-    // The socket stands in only where the bus does not answer.
-    EXPECT_EQ(QFileInfo::exists(socket), !GetParam().withBus);
-    if (!GetParam().withBus) {
-        // Only this user reaches the socket.
-        struct stat folder {}, file {};
-        ASSERT_EQ(::lstat(QFile::encodeName(QFileInfo(socket).path()).constData(), &folder), 0);
-        ASSERT_EQ(::lstat(QFile::encodeName(socket).constData(), &file), 0);
-        EXPECT_EQ(folder.st_mode & 0777, 0700u);
-        EXPECT_TRUE(S_ISSOCK(file.st_mode));
-        EXPECT_EQ(file.st_mode & 0077, 0u);
-    }
+    // The socket is there beside the bus too, for a start that sees another bus or none; only
+    // this user reaches it.
+    struct stat folder {}, file {};
+    ASSERT_EQ(::lstat(QFile::encodeName(QFileInfo(socketPath()).path()).constData(), &folder), 0);
+    ASSERT_EQ(::lstat(QFile::encodeName(socketPath()).constData(), &file), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+    EXPECT_TRUE(S_ISSOCK(file.st_mode));
+    EXPECT_EQ(file.st_mode & 0077, 0u);
 
     const Finished quit = runProgram({"--quit"}, environment);
     EXPECT_EQ(quit.exitCode, 0) << quit.errors.toStdString();
@@ -105,6 +115,46 @@ INSTANTIATE_TEST_SUITE_P(Channels, RunningCopyE2E,
                          [](const testing::TestParamInfo<Channel>& info) {
                              return std::string(info.param.name);
                          });
+
+// One running copy per user and display, whichever bus each start sees and even after its socket
+// was removed: a later plain start shows the running copy's panel and ends, and --quit from the
+// first start's side ends the one copy.
+TEST(OneRunningCopyE2E, ALaterStartFindsTheRunningCopyWhateverItsWay) {
+    struct Case {
+        const char* name;
+        Bus first;
+        Bus later;
+        bool removeSocket;
+    };
+    const Case cases[] = {
+        {"without a bus, then with one", Bus::unreachable, Bus::session, false},
+        {"with a bus, then without one", Bus::session, Bus::unreachable, false},
+        {"with a bus, then with an autolaunched one", Bus::session, Bus::autolaunched, false},
+        {"with an autolaunched bus, then with the session's", Bus::autolaunched, Bus::session, false},
+        {"without a bus, its socket removed", Bus::unreachable, Bus::unreachable, true},
+        {"with a bus, its socket removed, then without one", Bus::session, Bus::unreachable, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramDriver driver;
+        const QProcessEnvironment first = environmentWith(c.first);
+        driver.start({}, first);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return driver.program().output().contains(runningLine); },
+                                    timeoutMs))
+            << driver.program().errors().toStdString();
+        if (c.removeSocket) {
+            ASSERT_TRUE(QFile::remove(socketPath()));
+        }
+
+        const ProgramDriver::Finished later = ProgramDriver::runProgram({}, environmentWith(c.later));
+        EXPECT_EQ(later.exitCode, 0) << later.errors.toStdString();
+        EXPECT_FALSE(later.output.contains(runningLine)) << later.output.toStdString();
+        EXPECT_TRUE(driver.waitForWindow(ProgramDriver::isPanel)) << driver.describeWindows();
+
+        EXPECT_EQ(ProgramDriver::runProgram({"--quit"}, first).exitCode, 0);
+        EXPECT_TRUE(driver.program().process().waitForFinished(timeoutMs));
+    }
+}
 
 // Command lines that end at once, and starts refused in one line where the program cannot run.
 TEST(CommandLineE2E, EachCommandLineEndsWithItsAnswer) {

@@ -66,7 +66,8 @@ TEST(ClipStoreQueue, GivesUpOnAHeldDatabaseAtTheShutdownAndSaysWhatWasLost) {
                           500);
     }
     const QString told = QString::fromStdString(testing::internal::GetCapturedStderr());
-    EXPECT_TRUE(told.startsWith("quillbank: 3 copies were not recorded")) << told.toStdString();
+    EXPECT_EQ(told, "quillbank: 3 copies were not recorded: another program held the history "
+                    "database until Quillbank quit\n");
 }
 
 TEST(ClipStoreQueue, ALoweredLimitTrimsAfterTheCopiesWaitingWithTheOldOneAndIsNeverDropped) {

@@ -5,6 +5,10 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
 namespace {
 
 QClipboard* clipboard() {
@@ -26,6 +30,18 @@ QtPasteboard::QtPasteboard(QObject* parent)
 
 void QtPasteboard::setChangeHandler(std::function<void()> handler) {
     m_changeHandler = std::move(handler);
+}
+
+void QtPasteboard::catchUp() {
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return;
+    // The reply comes after every event the server sent before it, which are then in the
+    // connection's queue; handling the queued events turns the owner notices into rises of the
+    // count. Keys and clicks wait for the event loop.
+    xcb_connection_t* connection = x11->connection();
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 qint64 QtPasteboard::changeCount() const {

@@ -23,6 +23,7 @@ public:
 
     qint64 changeCount() const override;
     void setChangeHandler(std::function<void()> handler) override;
+    void catchUp() override;
     void clearContents() override;
     void setString(const QString& text) override;
     void setData(const QByteArray& bytes, const QString& type) override;
