@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 #include <QUuid>
 
@@ -53,8 +54,17 @@ void HistoryStore::removeUnnamedBlobFiles() {
     // holding copied content that nobody can see or delete. Every add writes its file inside its
     // write transaction: while this one holds the write lock, no add of any process has a file
     // that its row will name later, so every unnamed file goes, however young.
+    // The store opens on the GUI thread: a lock held by another program is not waited for, and
+    // the files are left for the next start. Nothing else uses the connection yet.
+    DatabaseQueue& queue = database()->dbQueue();
+    queue.inDatabase([](DatabaseConnection& connection) { connection.setBusyTimeout(0); });
+    const auto restoreTimeout = qScopeGuard([&] {
+        queue.inDatabase([](DatabaseConnection& connection) {
+            connection.setBusyTimeout(DatabaseManager::busyTimeoutMilliseconds);
+        });
+    });
     try {
-        database()->dbQueue().write([&](DatabaseConnection& connection) {
+        queue.write([&](DatabaseConnection& connection) {
             QSet<QString> named;
             connection.query(
                 QStringLiteral("SELECT contentPath FROM clipboardItem "
@@ -63,8 +73,7 @@ void HistoryStore::removeUnnamedBlobFiles() {
             m_blobStore->removeUnnamedFiles(named);
         });
     } catch (const std::exception&) {
-        // Without every name, no file is known to be unnamed; nor while another process's add
-        // holds the database beyond the busy timeout.
+        // Without every name, no file is known to be unnamed.
     }
 }
 
