@@ -1,5 +1,6 @@
 #include "XcbClipboardContents.h"
 
+#include "Platform/ClipboardFileList.h"
 #include "Platform/ClipboardText.h"
 #include "Platform/PasteboardType.h"
 
@@ -87,22 +88,12 @@ XcbClipboardContents::fetch(const QList<QByteArray>& targets) {
 }
 
 QList<QUrl> XcbClipboardContents::fileURLs() {
-    QList<QUrl> files;
-    QList<QByteArray> lines;
-    if (const auto list = fetch({PasteboardType::fileURLs.toUtf8()})) {
-        lines = list->bytes.split('\n');
-    } else if (const auto copied = fetch({PasteboardType::gnomeCopiedFiles.toUtf8()})) {
-        // Some file managers offer only their own form; its first line says "copy" or "cut".
-        lines = copied->bytes.split('\n');
-        lines.removeFirst();
-    }
-    for (const QByteArray& line : lines) {
-        const QUrl url = QUrl::fromEncoded(line.trimmed());
-        // Links and comment lines are not files.
-        if (url.isLocalFile())
-            files << url;
-    }
-    return files;
+    if (const auto list = fetch({PasteboardType::fileURLs.toUtf8()}))
+        return ClipboardFileList::fromUriList(list->bytes);
+    // Some file managers offer only their own form.
+    if (const auto copied = fetch({PasteboardType::gnomeCopiedFiles.toUtf8()}))
+        return ClipboardFileList::fromCopiedFiles(copied->bytes);
+    return {};
 }
 
 std::optional<QByteArray> XcbClipboardContents::string() {
