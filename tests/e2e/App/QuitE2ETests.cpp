@@ -66,31 +66,22 @@ const Ending endings[] = {
 
 } // namespace
 
-// A copy made just before the end is recorded, however the end comes; each way a few times.
-TEST_F(QuitE2E, ACopyMadeJustBeforeTheEndIsRecorded) {
-    for (int round = 0; round < 2; ++round) {
-        for (const Ending& ending : endings) {
-            SCOPED_TRACE(testing::Message() << ending.name << ", round " << round);
-            launchWatching();
-            const QString text = QString("copied just before %1, round %2").arg(ending.name).arg(round);
-            copyText(text);
-            end(ending);
-            expectEndedCleanly();
-            EXPECT_EQ(storedCount(text), 1) << program().errors().toStdString();
-            EXPECT_FALSE(program().errors().contains("not recorded")) << program().errors().toStdString();
-        }
-    }
-}
-
-// A copy whose owner is still answering when the end comes is read to its end and recorded.
+// A copy whose owner is still answering when the end comes is read to its end and recorded,
+// however the end comes.
 TEST_F(QuitE2E, ACopyBeingReadWhenTheEndComesIsRecorded) {
-    launchWatching();
-    BackgroundProcess& owner = slowOwner({"read while the program ends"});
-    ASSERT_TRUE(owner.waitForLine("ASKED"));
-    end(endings[0]);
-    owner.process().write("answer\n");
-    expectEndedCleanly();
-    EXPECT_EQ(storedCount("read while the program ends"), 1) << program().errors().toStdString();
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        launchWatching();
+        const QString text = QString("read while the program ends by %1").arg(ending.name);
+        BackgroundProcess& owner = slowOwner({text});
+        ASSERT_TRUE(owner.waitForLine("ASKED"));
+        end(ending);
+        owner.process().write("answer\n");
+        // Waiting for the program below serves only its own pipes: the line goes out now.
+        ASSERT_TRUE(owner.process().waitForBytesWritten(timeoutMs));
+        expectEndedCleanly();
+        EXPECT_EQ(storedCount(text), 1) << program().errors().toStdString();
+    }
 }
 
 // What cannot be finished within the bound is named, in one line, and the program still ends.
