@@ -10,7 +10,6 @@
 #include "Hotkey/HotkeyName.h"
 #include "Paste/AccessibilityPermission.h"
 #include "Paste/PasteService.h"
-#include "Platform/GlobalHotkeyService.h"
 #include "Platform/KeyboardLayout.h"
 #include "Platform/Session/PlatformServicesFactory.h"
 #include "Storage/HistoryStore.h"

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <memory>
+#include "Platform/AccessibilityTrust.h"
+#include "Platform/ClipboardReader.h"
+#include "Platform/GlobalHotkeyService.h"
+#include "Platform/Pasteboard.h"
+#include "Platform/PasteKeystrokeSender.h"
+#include "Platform/Workspace.h"
 
-class AccessibilityTrust;
-class ClipboardReader;
-class GlobalHotkeyService;
-class Pasteboard;
-class PasteKeystrokeSender;
-class Workspace;
+#include <memory>
 
 // The desktop's services as the session offers them, each behind its interface: what the rest of
 // the program is built on, without knowing which display protocol serves it.

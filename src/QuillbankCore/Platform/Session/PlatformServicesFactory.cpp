@@ -1,10 +1,5 @@
 #include "PlatformServicesFactory.h"
 
-#include "Platform/AccessibilityTrust.h"
-#include "Platform/ClipboardReader.h"
-#include "Platform/GlobalHotkeyService.h"
-#include "Platform/Pasteboard.h"
-#include "Platform/PasteKeystrokeSender.h"
 #include "Platform/Wayland/VirtualKeyboardAccessibilityTrust.h"
 #include "Platform/Wayland/VirtualKeyboardPasteKeystrokeSender.h"
 #include "Platform/Wayland/WaylandClipboardConnection.h"
@@ -12,7 +7,6 @@
 #include "Platform/Wayland/WaylandDeskConnection.h"
 #include "Platform/Wayland/WaylandPasteboard.h"
 #include "Platform/Wayland/WaylandWorkspace.h"
-#include "Platform/Workspace.h"
 #include "Platform/X11/QtPasteboard.h"
 #include "Platform/X11/X11AccessibilityTrust.h"
 #include "Platform/X11/X11GlobalHotkeyService.h"

@@ -357,24 +357,20 @@ void WaylandClipboardConnection::onSelection(void* data, void*, void* offer) {
         types = self->m_announcedTypes[proxy];
         self->m_announcedTypes.erase(proxy);
     }
-    std::function<void()> handler;
-    {
-        const std::lock_guard lock(self->m_mutex);
-        if (self->m_selectionOffer && self->m_selectionOffer != proxy)
-            destroyProxy(self->m_selectionOffer, ZWLR_DATA_CONTROL_OFFER_V1_DESTROY);
-        self->m_selectionOffer = proxy;
-        QList<QByteArray> sorted = types;
-        std::sort(sorted.begin(), sorted.end());
-        // Our source is replaced only after its cancel, which comes before the next selection:
-        // while it lives, a selection with its very types is the one it made.
-        const bool ours = proxy && self->m_clipboardSource && sorted == self->m_clipboardTypes;
-        self->m_selection = Selection{self->m_selection.generation + 1, proxy != nullptr, ours,
-                                      std::move(types)};
-        if (!ours)
-            handler = self->m_selectionHandler;
-    }
-    if (handler)
-        handler();
+    // The handler runs under the lock: whoever replaces it waits until it has returned.
+    const std::lock_guard lock(self->m_mutex);
+    if (self->m_selectionOffer && self->m_selectionOffer != proxy)
+        destroyProxy(self->m_selectionOffer, ZWLR_DATA_CONTROL_OFFER_V1_DESTROY);
+    self->m_selectionOffer = proxy;
+    QList<QByteArray> sorted = types;
+    std::sort(sorted.begin(), sorted.end());
+    // Our source is replaced only after its cancel, which comes before the next selection: while
+    // it lives, a selection with its very types is the one it made.
+    const bool ours = proxy && self->m_clipboardSource && sorted == self->m_clipboardTypes;
+    self->m_selection =
+        Selection{self->m_selection.generation + 1, proxy != nullptr, ours, std::move(types)};
+    if (!ours && self->m_selectionHandler)
+        self->m_selectionHandler();
 }
 
 void WaylandClipboardConnection::onPrimarySelection(void* data, void*, void* offer) {

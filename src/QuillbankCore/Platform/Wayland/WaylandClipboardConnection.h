@@ -53,7 +53,8 @@ public:
 
     // What runs, on the connection's thread, each time another program's selection (or an empty
     // clipboard) is announced; never for our own. The selection present at open() is not
-    // announced. Any thread.
+    // announced. It must return at once and call nothing of the connection. Any thread; once this
+    // returns, the handler replaced runs no more.
     void setSelectionHandler(std::function<void()> handler);
 
     // Any thread.

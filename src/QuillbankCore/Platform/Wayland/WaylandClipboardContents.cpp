@@ -16,14 +16,6 @@ const QList<QByteArray> utf8TextTypes = {"text/plain;charset=utf-8", "UTF8_STRIN
                                          "TEXT"};
 const QByteArray latin1TextType = "STRING";
 
-QList<QByteArray> typesFor(const QString& type) {
-    QList<QByteArray> types = {type.toUtf8()};
-    // Programs name RTF either way.
-    if (type == PasteboardType::rtf)
-        types << "application/rtf";
-    return types;
-}
-
 } // namespace
 
 WaylandClipboardContents::WaylandClipboardContents(WaylandClipboardConnection& connection,
@@ -115,5 +107,5 @@ std::optional<QByteArray> WaylandClipboardContents::string() {
 }
 
 std::optional<QByteArray> WaylandClipboardContents::data(const QString& type) {
-    return fetch(typesFor(type));
+    return fetch(PasteboardType::namesOf(type));
 }

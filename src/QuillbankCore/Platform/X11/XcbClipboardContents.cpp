@@ -14,14 +14,6 @@ const QByteArray latin1TextTarget = "STRING";
 // Its encoding is told by the type of the answer.
 const QByteArray anyTextTarget = "TEXT";
 
-QList<QByteArray> targetsFor(const QString& type) {
-    QList<QByteArray> targets = {type.toUtf8()};
-    // Programs name RTF either way.
-    if (type == PasteboardType::rtf)
-        targets << "application/rtf";
-    return targets;
-}
-
 } // namespace
 
 bool XcbClipboardContents::isFailure(XcbSelectionRequester::Conversion::Status status) {
@@ -110,7 +102,7 @@ std::optional<QByteArray> XcbClipboardContents::string() {
 }
 
 std::optional<QByteArray> XcbClipboardContents::data(const QString& type) {
-    if (auto representation = fetch(targetsFor(type)))
+    if (auto representation = fetch(PasteboardType::namesOf(type)))
         return std::move(representation->bytes);
     return std::nullopt;
 }
