@@ -14,6 +14,9 @@ namespace {
 // The key at the V position, as the stored key codes name it.
 constexpr quint32 vKeyCode = 9;
 
+// Far longer than any desk takes to bring a window to the front, even a busy one.
+constexpr int activationLimitMs = 5000;
+
 struct Modifier {
     uint32_t keycode;
     uint32_t mask;
@@ -23,15 +26,44 @@ struct Modifier {
 
 VirtualKeyboardPasteKeystrokeSender::VirtualKeyboardPasteKeystrokeSender(
     std::shared_ptr<WaylandDeskConnection> desk)
-    : m_desk(std::move(desk)) {}
+    : m_desk(std::move(desk)) {
+    m_settle.setSingleShot(true);
+    m_settle.setTimerType(Qt::PreciseTimer);
+    connect(&m_settle, &QTimer::timeout, this, &VirtualKeyboardPasteKeystrokeSender::sendWhenReady);
+    m_giveUp.setSingleShot(true);
+    m_giveUp.setInterval(activationLimitMs);
+    connect(&m_giveUp, &QTimer::timeout, this, [this] { m_waiting.reset(); });
+    // Checked once the events at hand are handled, not while they are.
+    m_desk->setActivationHandler([this] {
+        if (m_waiting)
+            QMetaObject::invokeMethod(this, &VirtualKeyboardPasteKeystrokeSender::sendWhenReady,
+                                      Qt::QueuedConnection);
+    });
+}
 
-VirtualKeyboardPasteKeystrokeSender::~VirtualKeyboardPasteKeystrokeSender() = default;
+VirtualKeyboardPasteKeystrokeSender::~VirtualKeyboardPasteKeystrokeSender() {
+    m_desk->setActivationHandler(nullptr);
+}
 
 void VirtualKeyboardPasteKeystrokeSender::sendPasteKeystroke(PasteKeystroke keystroke) {
+    m_waiting = keystroke;
+    m_giveUp.start();
+    sendWhenReady();
+}
+
+void VirtualKeyboardPasteKeystrokeSender::sendWhenReady() {
+    if (!m_waiting)
+        return;
+    // First, as it reads the events at hand, which may bring a new keyboard map.
+    if (m_desk->awaitsActivation())
+        return;
     if (const qint64 wait = m_desk->msUntilSettled(); wait > 0) {
-        QTimer::singleShot(wait, Qt::PreciseTimer, this, [this, keystroke] { send(keystroke); });
+        m_settle.start(int(wait));
         return;
     }
+    const PasteKeystroke keystroke = *m_waiting;
+    m_waiting.reset();
+    m_giveUp.stop();
     send(keystroke);
 }
 

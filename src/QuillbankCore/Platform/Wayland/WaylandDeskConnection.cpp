@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include <poll.h>
 #include <sys/mman.h>
@@ -112,7 +113,8 @@ bool WaylandDeskConnection::start() {
             zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(m_keyboardManager, m_seat);
         // A seat without a keyboard of its own (a desk with no devices) gives no map: the one the
         // environment names stands in.
-        uploadKeymap(m_seatKeymap.isEmpty() ? XkbKeymapKeys::textFor() : m_seatKeymap);
+        uploadKeymap(m_seatKeymap.isEmpty() ? XkbKeymapKeys::textFor()
+                                            : std::exchange(m_seatKeymap, QByteArray()));
         if (wl_display_roundtrip(m_display) < 0)
             return false;
     }
@@ -133,8 +135,14 @@ void WaylandDeskConnection::pump() {
     else
         wl_display_cancel_read(m_display);
     wl_display_dispatch_pending(m_display);
-    if (m_virtualKeyboard && !m_seatKeymap.isEmpty() && m_seatKeymap != m_uploadedKeymap)
-        uploadKeymap(m_seatKeymap);
+    // The seat's map is our own keyboard's whenever ours typed last, written out anew by the
+    // compositor: only another map is uploaded, or each upload would bring the next.
+    if (m_virtualKeyboard && !m_seatKeymap.isEmpty()) {
+        const QByteArray seatKeymap = std::exchange(m_seatKeymap, QByteArray());
+        const std::optional<XkbKeymapKeys> seatKeys = XkbKeymapKeys::fromText(seatKeymap);
+        if (seatKeys && (!m_keys || seatKeys->text() != m_keys->text()))
+            uploadKeymap(seatKeymap);
+    }
 }
 
 void WaylandDeskConnection::uploadKeymap(const QByteArray& text) {
@@ -148,7 +156,6 @@ void WaylandDeskConnection::uploadKeymap(const QByteArray& text) {
                                    uint32_t(text.size()));
     close(fd);
     wl_display_flush(m_display);
-    m_uploadedKeymap = text;
     m_keys = std::move(keys);
     m_sinceUpload.start();
 }
@@ -178,9 +185,26 @@ void WaylandDeskConnection::activate(quint64 id) {
         if (state.id == id) {
             zwlr_foreign_toplevel_handle_v1_activate(handle, m_seat);
             wl_display_flush(m_display);
+            m_awaitedActivation = id;
             return;
         }
     }
+}
+
+bool WaylandDeskConnection::awaitsActivation() {
+    pump();
+    if (!m_awaitedActivation)
+        return false;
+    for (const auto& [_, state] : m_toplevels) {
+        if (state.id == *m_awaitedActivation && !state.activated)
+            return true;
+    }
+    m_awaitedActivation.reset();
+    return false;
+}
+
+void WaylandDeskConnection::setActivationHandler(std::function<void()> handler) {
+    m_activationHandler = std::move(handler);
 }
 
 qint64 WaylandDeskConnection::msUntilSettled() const {
@@ -280,11 +304,16 @@ void WaylandDeskConnection::onToplevelDone(void* data, zwlr_foreign_toplevel_han
     auto* self = static_cast<WaylandDeskConnection*>(data);
     ToplevelState& toplevel = self->m_toplevels[handle];
     toplevel.appId = toplevel.pendingAppId;
+    const bool changed = toplevel.activated != toplevel.pendingActivated;
     toplevel.activated = toplevel.pendingActivated;
+    if (changed && self->m_activationHandler)
+        self->m_activationHandler();
 }
 
 void WaylandDeskConnection::onToplevelClosed(void* data, zwlr_foreign_toplevel_handle_v1* handle) {
     auto* self = static_cast<WaylandDeskConnection*>(data);
     self->m_toplevels.erase(handle);
     zwlr_foreign_toplevel_handle_v1_destroy(handle);
+    if (self->m_activationHandler)
+        self->m_activationHandler();
 }

@@ -8,6 +8,7 @@
 #include <QtGlobal>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -53,6 +54,11 @@ public:
     std::optional<QString> appIdOf(quint64 id);
     // Asks the compositor to activate the toplevel; returns at once.
     void activate(quint64 id);
+    // Whether a toplevel asked to be activated is still open and not activated yet.
+    bool awaitsActivation();
+    // What runs each time the activated toplevel changes (or a toplevel closes), on the main
+    // thread, while the events are handled: it must not ask this connection anything then.
+    void setActivationHandler(std::function<void()> handler);
 
     // The keyboard map the virtual keyboard types with, or none before it has one.
     const std::optional<XkbKeymapKeys>& keys() const { return m_keys; }
@@ -104,12 +110,13 @@ private:
     zwlr_foreign_toplevel_manager_v1* m_toplevelManager = nullptr;
     std::unique_ptr<QSocketNotifier> m_notifier;
 
-    // The map the compositor gave our keyboard, as last seen, and the one uploaded.
+    // The map the compositor gave our keyboard last, until it is looked at.
     QByteArray m_seatKeymap;
-    QByteArray m_uploadedKeymap;
     std::optional<XkbKeymapKeys> m_keys;
     QElapsedTimer m_sinceUpload;
 
     std::map<zwlr_foreign_toplevel_handle_v1*, ToplevelState> m_toplevels;
+    std::optional<quint64> m_awaitedActivation;
+    std::function<void()> m_activationHandler;
     quint64 m_nextToplevelId = 1;
 };

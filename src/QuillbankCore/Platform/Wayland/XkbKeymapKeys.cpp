@@ -44,8 +44,11 @@ QByteArray XkbKeymapKeys::textFor(const char* layout, const char* variant) {
         xkb_keymap_new_from_names(context.get(), &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
     if (!keymap)
         return {};
-    char* text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
-    xkb_keymap_unref(keymap);
+    return XkbKeymapKeys(std::shared_ptr<xkb_keymap>(keymap, xkb_keymap_unref)).text();
+}
+
+QByteArray XkbKeymapKeys::text() const {
+    char* text = xkb_keymap_get_as_string(m_keymap.get(), XKB_KEYMAP_FORMAT_TEXT_V1);
     if (!text)
         return {};
     QByteArray result(text, qsizetype(strlen(text)) + 1);

@@ -21,6 +21,9 @@ public:
     // as a compositor sends it; empty when none can be made.
     static QByteArray textFor(const char* layout = nullptr, const char* variant = nullptr);
 
+    // The map written out again: two texts of the same map, written differently, give the same.
+    QByteArray text() const;
+
     // The evdev code of the first key that gives `keysym` on the first layout without a
     // modifier; none when no key does.
     std::optional<uint32_t> keyFor(uint32_t keysym) const;
