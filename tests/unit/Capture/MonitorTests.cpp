@@ -150,8 +150,9 @@ TEST_F(MonitorTest, CaptureNowReportsOnceTheCopyAnnouncedBeforeItIsInTheStore) {
 
         std::optional<QStringList> storedWhenReported;
         monitor->captureNow([&] { storedWhenReported = storedTexts(); });
-        if (c.delay != Delay::databaseHeld)
+        if (c.delay != Delay::databaseHeld) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return reader->isHolding(); }, 10000));
+        }
         EXPECT_FALSE(storedWhenReported) << "reported before the copy could be stored";
 
         if (c.delay == Delay::databaseHeld)
