@@ -72,6 +72,8 @@ TEST_F(FreshCopyE2E, CopyHotKeyAndReturnPasteTheCopyAtAnyGapUnderLoad) {
         QElapsedTimer sinceCopy;
         sinceCopy.start();
         ASSERT_NO_FATAL_FAILURE(copyText(copied));
+        // The copy is made once the clipboard gives it: the owner before offered a text too.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clipboardText() == copied; }, timeoutMs));
         key("super+shift+v");
         // The user's pause before Return: the scenario, not a wait for the program. Return comes
         // once the panel holds the keyboard; before that it would be the target's.
