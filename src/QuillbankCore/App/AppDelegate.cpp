@@ -8,6 +8,7 @@
 #include "Capture/ClipboardMonitor.h"
 #include "Hotkey/HotkeyManager.h"
 #include "Hotkey/HotkeyName.h"
+#include "Hotkey/HotkeyNameWatch.h"
 #include "Paste/AccessibilityPermission.h"
 #include "Paste/PasteService.h"
 #include "Platform/KeyboardLayout.h"
@@ -125,6 +126,7 @@ void AppDelegate::applicationDidFinishLaunching() {
         if (!delegate) return;
         delegate->m_hotkeyManager->registerHotkey(combo);
         delegate->showHotkeyInTray();
+        if (delegate->m_hotkeyNameWatch) delegate->m_hotkeyNameWatch->rememberName();
     };
     m_settings->onLaunchAtLoginChange = [](bool enabled) { LaunchAtLoginService::setEnabled(enabled); };
     m_settings->onLanguageChange = [statusBar = m_statusBarController](AppLanguage language) {
@@ -168,6 +170,16 @@ void AppDelegate::applicationDidFinishLaunching() {
     if (m_keyboardLayout)
         connect(m_keyboardLayout.get(), &KeyboardLayout::changed, this,
                 &AppDelegate::showHotkeyInTray);
+    // The same key may now be another program's shortcut: the user hears of it once.
+    m_hotkeyNameWatch = new HotkeyNameWatch(
+        m_keyboardLayout, [manager = m_hotkeyManager.get()] { return manager->currentCombo(); }, this);
+    connect(m_hotkeyNameWatch, &HotkeyNameWatch::nameChanged, this, [this](const QString& name) {
+        if (!m_statusBarController) return;
+        const auto& localization = LocalizationManager::shared();
+        m_statusBarController->showMessage(
+            localization.string(QStringLiteral("hotkey.renamed.title")),
+            localization.string(QStringLiteral("hotkey.renamed.message")).replace(QStringLiteral("%1"), name));
+    });
 }
 
 void AppDelegate::showHotkeyInTray() {

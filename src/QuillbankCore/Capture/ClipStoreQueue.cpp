@@ -112,9 +112,10 @@ void ClipStoreQueue::reportDropped() {
     if (dropped == 0)
         return;
     std::fprintf(stderr,
-                 "quillbank: %lld copies were not recorded: another program held the history "
+                 "quillbank: %lld %s not recorded: another program held the history "
                  "database, and only the last %lld copies (at most %lld MiB) wait for it\n",
-                 static_cast<long long>(dropped), static_cast<long long>(m_bounds.maxClips),
+                 static_cast<long long>(dropped), dropped == 1 ? "copy was" : "copies were",
+                 static_cast<long long>(m_bounds.maxClips),
                  static_cast<long long>(m_bounds.maxBytes >> 20));
 }
 

@@ -3,6 +3,7 @@
 #include "FloatingPanel.h"
 #include "HistoryListView.h"
 #include "ItemRowView.h"
+#include "PanelGeometry.h"
 #include "PanelView.h"
 #include "PanelViewModel.h"
 #include "Storage/HistoryStore.h"
@@ -56,7 +57,8 @@ PanelController::PanelController(std::shared_ptr<HistoryStore> store,
     , m_viewModel(new PanelViewModel(store, loadLimit, this))
     , m_thumbnailProvider(new ThumbnailProvider(std::move(store), thumbnailPixels(), this))
     , m_workspace(std::move(workspace))
-    , m_windowHints(FloatingWindowHints::makeDefault()) {
+    , m_windowHints(FloatingWindowHints::makeDefault())
+    , m_wantedSize(FloatingPanel::initialWidth, FloatingPanel::initialHeight) {
     connect(m_viewModel, &PanelViewModel::historyRead, m_thumbnailProvider,
             &ThumbnailProvider::retainOnly);
     connect(m_viewModel, &PanelViewModel::listStateChanged, this, &PanelController::listSettled);
@@ -182,8 +184,9 @@ void PanelController::prepareWindow() {
 }
 
 void PanelController::setPanelSize(const QSize& size) {
+    m_wantedSize = size;
     ensurePanel();
-    m_panel->resize(size.expandedTo(m_panel->minimumSizeHint()));
+    position(m_panel);
 }
 
 QSize PanelController::panelSize() const {
@@ -295,6 +298,7 @@ void PanelController::hide() {
     });
     if (m_panel->size() != m_shownSize) {
         m_shownSize = m_panel->size();
+        m_wantedSize = m_shownSize;
         if (onPanelResized)
             onPanelResized(m_shownSize);
     }
@@ -358,19 +362,24 @@ void PanelController::commit(const ClipboardItem& item) {
 }
 
 QPoint PanelController::placement(const QRect& available, const QSize& size) {
-    const QRectF area(available);
-    const qreal x = area.center().x() - size.width() * 0.5;
-    const qreal y = area.center().y() - size.height() * 0.5 - placementLift;
-    return QPointF(x, y).toPoint();
+    return PanelGeometry::within(available, size, size, placementLift).topLeft();
 }
 
 void PanelController::position(FloatingPanel* panel) {
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    if (!screen)
+    if (!screen) {
+        panel->resize(m_wantedSize.expandedTo(panel->minimumSizeHint()));
         return;
-    panel->move(placement(screen->availableGeometry(), panel->frameGeometry().size()));
+    }
+    // Held to the screen it shows on at every showing; the size the user gave is kept for a
+    // larger one.
+    const QRect frame = PanelGeometry::within(screen->availableGeometry(), m_wantedSize,
+                                              panel->minimumSizeHint().expandedTo(panel->minimumSize()),
+                                              placementLift);
+    panel->resize(frame.size());
+    panel->move(frame.topLeft());
 }
 
 void PanelController::installKeyMonitor() {

@@ -57,7 +57,8 @@ public:
     // screen once that read is in.
     void prepare();
 
-    // The size the panel is shown at; the user's resizing changes it.
+    // The size the panel is shown at, as far as the screen it shows on holds it; the user's
+    // resizing changes it.
     void setPanelSize(const QSize& size);
     QSize panelSize() const;
 
@@ -92,7 +93,7 @@ public:
     bool keyMonitorInstalled() const { return m_keyMonitorInstalled; }
 
     // The top-left corner for a window of `size` centred horizontally on `available` with its
-    // centre `placementLift` above the area's centre.
+    // centre `placementLift` above the area's centre, moved back inside the area where it fits.
     static QPoint placement(const QRect& available, const QSize& size);
 
 protected:
@@ -140,6 +141,8 @@ private:
     // The content of the next show, built ahead of it.
     PanelView* m_nextView = nullptr;
     QSize m_shownSize;
+    // The size the user gave the panel; a smaller screen shows it smaller.
+    QSize m_wantedSize;
     // Entries taken out of the list whose removal the store has not finished.
     QSet<QString> m_removing;
     bool m_keyMonitorInstalled = false;

@@ -1,6 +1,7 @@
 #include "PanelView.h"
 
 #include "Localization/LocalizationManager.h"
+#include "DesktopFont.h"
 #include "HistoryListView.h"
 #include "ItemRowView.h"
 #include "PanelStyle.h"
@@ -116,9 +117,7 @@ QWidget* PanelView::makeSearchRow() {
     QPalette palette = m_searchField->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     m_searchField->setPalette(palette);
-    QFont font = m_searchField->font();
-    font.setPixelSize(searchFontPixelSize);
-    m_searchField->setFont(font);
+    m_searchField->setFont(DesktopFont::scaled(m_searchField->font(), searchFontSize));
     m_searchField->setText(m_viewModel->query());
     m_searchField->installEventFilter(this);
     // Every edit hands the whole text to the model, which filters at once.
