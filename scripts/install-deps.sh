@@ -18,11 +18,17 @@ packages=(
   desktop-file-utils libglib2.0-bin lintian haskell-gtk-sni-tray-utils gdb
 )
 
+# A package is there when dpkg has it unpacked and configured; pending triggers (a man-db or icon
+# cache update another install has not run yet) leave it fully usable. Any other state, "config-files"
+# and "not-installed" among them, or a half-done install, is missing: apt-get completes it.
+present() {
+  dpkg-query -W -f='${db:Status-Status}\n' "$1" 2>/dev/null |
+    grep -qx 'installed\|triggers-pending\|triggers-awaited'
+}
+
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
+  present "$p" || missing+=("$p")
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
@@ -33,5 +39,8 @@ echo "installing: ${missing[*]}"
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -q
-"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Another package manager at work (an unattended upgrade, a desktop updater) holds apt's lock for a
+# while: wait for it instead of giving up.
+lock_wait=(-o DPkg::Lock::Timeout=600)
+"${sudo_cmd[@]}" apt-get "${lock_wait[@]}" update -q
+"${sudo_cmd[@]}" apt-get "${lock_wait[@]}" install -y -q --no-install-recommends "${missing[@]}"
