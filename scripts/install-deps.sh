@@ -20,15 +20,18 @@ packages=(
 
 # A package is there when dpkg has it unpacked and configured; pending triggers (a man-db or icon
 # cache update another install has not run yet) leave it fully usable. Any other state, "config-files"
-# and "not-installed" among them, or a half-done install, is missing: apt-get completes it.
-present() {
-  dpkg-query -W -f='${db:Status-Status}\n' "$1" 2>/dev/null |
-    grep -qx 'installed\|triggers-pending\|triggers-awaited'
-}
+# and "not-installed" among them, or a half-done install, is missing: apt-get completes it. One
+# line per package and architecture; a package dpkg has never heard of gives none.
+declare -A present=()
+while read -r name state; do
+  case "$state" in
+    installed | triggers-pending | triggers-awaited) present[$name]=1 ;;
+  esac
+done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null)
 
 missing=()
 for p in "${packages[@]}"; do
-  present "$p" || missing+=("$p")
+  [ -n "${present[$p]:-}" ] || missing+=("$p")
 done
 
 if [ ${#missing[@]} -eq 0 ]; then

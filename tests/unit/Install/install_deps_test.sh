@@ -10,21 +10,33 @@ failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 mkdir -p "$work/bin"
-# dpkg-query -W -f=FORMAT PACKAGE: one line per architecture the table lists, in the form asked
-# for; a package the table does not name is fully installed.
+# dpkg-query -W -f=FORMAT PACKAGE...: one line per package and architecture the table lists, in
+# the form asked for; a package the table does not name is fully installed, one it calls unknown
+# gives no line.
 cat >"$work/bin/dpkg-query" <<'STUB'
 #!/usr/bin/env bash
-format=$2 package=$3
-states=$(grep "^$package " "$STATES" | cut -d' ' -f2-)
-[ -n "$states" ] || states=installed
-[ "$states" = unknown ] && { echo "dpkg-query: no packages found matching $package" >&2; exit 1; }
-for state in $states; do
-  case "$format" in
-    *'${db:Status-Status}'*) echo "$state" ;;
-    *'${Status}'*) printf 'install ok %s' "$state" ;;
-    *) echo "unexpected format $format" >&2; exit 2 ;;
-  esac
+format=$2
+shift 2
+declare -A table=()
+while read -r name states; do table[$name]=$states; done <"$STATES"
+status=0
+for package in "$@"; do
+  states=${table[$package]:-installed}
+  if [ "$states" = unknown ]; then
+    echo "dpkg-query: no packages found matching $package" >&2
+    status=1
+    continue
+  fi
+  for state in $states; do
+    case "$format" in
+      *'${Package} ${db:Status-Status}'*) echo "$package $state" ;;
+      *'${db:Status-Status}'*) echo "$state" ;;
+      *'${Status}'*) printf 'install ok %s' "$state" ;;
+      *) echo "unexpected format $format" >&2; exit 2 ;;
+    esac
+  done
 done
+exit $status
 STUB
 cat >"$work/bin/apt-get" <<'STUB'
 #!/usr/bin/env bash
