@@ -14,7 +14,7 @@ packages=(
   python3 python3-pyatspi at-spi2-core dbus-daemon
   xvfb xauth xclip xdotool x11-utils x11-xkb-utils openbox trayer tint2 sqlite3 imagemagick dbus-x11
   xterm lxterminal
-  sway foot wl-clipboard xwayland wayland-utils
+  sway foot wl-clipboard xwayland wayland-utils qt6-wayland
   desktop-file-utils libglib2.0-bin lintian haskell-gtk-sni-tray-utils gdb
 )
 

@@ -99,8 +99,11 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     // 6. A copy made since the monitor's last look is in the list the panel shows.
     m_panelController = new PanelController(m_store, m_workspace, this);
-    m_panelController->onWillShow = [monitor = m_monitor] {
-        if (monitor) monitor->captureNow();
+    m_panelController->onWillShow = [monitor = m_monitor](std::function<void()> caughtUp) {
+        if (monitor)
+            monitor->captureNow(std::move(caughtUp));
+        else
+            caughtUp();
     };
 
     // 7.

@@ -51,24 +51,40 @@ ClipStoreQueue::~ClipStoreQueue() {
                      m_droppedAtStop == 1 ? "copy was" : "copies were");
 }
 
-void ClipStoreQueue::enqueue(NewClip clip, const QDateTime& copiedAt, qint64 limit) {
+quint64 ClipStoreQueue::enqueue(NewClip clip, const QDateTime& copiedAt, qint64 limit) {
+    quint64 number = 0;
     {
         const std::lock_guard lock(m_mutex);
         const qint64 bytes = sizeOf(clip);
-        m_waiting.push_back(Job{std::move(clip), copiedAt, limit, bytes});
+        number = ++m_lastNumber;
+        m_waiting.push_back(Job{std::move(clip), copiedAt, limit, bytes, number});
         m_waitingBytes += bytes;
         ++m_waitingClips;
         dropPastBounds();
     }
     m_wake.notify_all();
+    return number;
 }
 
-void ClipStoreQueue::enqueueTrim(qint64 limit) {
+quint64 ClipStoreQueue::enqueueTrim(qint64 limit) {
+    quint64 number = 0;
     {
         const std::lock_guard lock(m_mutex);
-        m_waiting.push_back(Job{std::nullopt, QDateTime(), limit, 0});
+        number = ++m_lastNumber;
+        m_waiting.push_back(Job{std::nullopt, QDateTime(), limit, 0, number});
     }
     m_wake.notify_all();
+    return number;
+}
+
+quint64 ClipStoreQueue::doneThrough() const {
+    const std::lock_guard lock(m_mutex);
+    return m_doneThrough;
+}
+
+void ClipStoreQueue::setOnDone(std::function<void()> onDone) {
+    const std::lock_guard lock(m_mutex);
+    m_onDone = std::move(onDone);
 }
 
 bool ClipStoreQueue::waitUntilIdle(std::chrono::milliseconds timeout) {
@@ -160,15 +176,21 @@ void ClipStoreQueue::run() {
         if (m_waiting.front().clip)
             --m_waitingClips;
         m_waiting.pop_front();
+        // Jobs leave in the order given, except dropped ones, which always have a later job behind
+        // them: once this one is done with, so is every job before it.
+        m_doneThrough = job.number;
         const bool report = result == Result::stored && m_dropped > 0;
         if (m_waiting.empty())
             m_idle.notify_all();
+        const std::function<void()> onDone = m_onDone;
         lock.unlock();
         // The content is freed outside the lock: a large one takes a while to give back, and the
         // main thread hands over the next clip under that lock.
         job = {};
         if (report)
             reportDropped();
+        if (onDone)
+            onDone();
         lock.lock();
     }
 }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -37,11 +38,15 @@ public:
     ClipStoreQueue& operator=(const ClipStoreQueue&) = delete;
 
     // `copiedAt` becomes the entry's time, whenever it is stored; the history is then trimmed
-    // to `limit`.
-    void enqueue(NewClip clip, const QDateTime& copiedAt, qint64 limit);
+    // to `limit`. Gives the job's number: the numbers of the jobs rise from 1 in the order given.
+    quint64 enqueue(NewClip clip, const QDateTime& copiedAt, qint64 limit);
     // Trims the history to `limit` after the clips given so far: a clip still waiting with an
     // older, higher limit cannot undo a lowered one. Never dropped, and not counted as a copy.
-    void enqueueTrim(qint64 limit);
+    quint64 enqueueTrim(qint64 limit);
+    // Every job up to this number has been stored, has failed or was dropped.
+    quint64 doneThrough() const;
+    // Called on the store's thread, outside the queue's lock, whenever doneThrough() has risen.
+    void setOnDone(std::function<void()> onDone);
     // Waits up to `timeout` for every clip given so far to be stored or lost; whether they were.
     bool waitUntilIdle(std::chrono::milliseconds timeout);
 
@@ -52,6 +57,7 @@ private:
         QDateTime copiedAt;
         qint64 limit = 0;
         qint64 bytes = 0;
+        quint64 number = 0;
     };
     enum class Result { stored, busy, failed };
 
@@ -63,7 +69,7 @@ private:
 
     std::shared_ptr<HistoryStore> m_store;
     Bounds m_bounds;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_idle;
     std::deque<Job> m_waiting;
@@ -74,5 +80,8 @@ private:
     qint64 m_dropped = 0;
     // Clips that still waited for a held database when the queue was ended.
     qint64 m_droppedAtStop = 0;
+    quint64 m_lastNumber = 0;
+    quint64 m_doneThrough = 0;
+    std::function<void()> m_onDone;
     std::unique_ptr<QThread> m_thread;
 };

@@ -45,11 +45,12 @@ TEST_F(PanelUiTest, ShowRunsItsStepsInOrder) {
     workspace->frontmost = editor;
     model()->setQuery("no such text");
     std::optional<RunningApplication> previousAtWillShow;
-    controller.onWillShow = [&] {
+    controller.onWillShow = [&](const std::function<void()>& caughtUp) {
         previousAtWillShow = controller.previousApp();
         // What the clipboard monitor would capture at this moment.
         store.addText("captured at show");
         EXPECT_EQ(model()->query(), "no such text");
+        caughtUp();
     };
 
     ASSERT_NO_FATAL_FAILURE(showPanel());

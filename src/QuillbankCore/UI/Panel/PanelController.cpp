@@ -61,6 +61,7 @@ PanelController::PanelController(std::shared_ptr<HistoryStore> store,
     , m_wantedSize(FloatingPanel::initialWidth, FloatingPanel::initialHeight) {
     connect(m_viewModel, &PanelViewModel::historyRead, m_thumbnailProvider,
             &ThumbnailProvider::retainOnly);
+    connect(m_viewModel, &PanelViewModel::listStateChanged, this, &PanelController::listSettled);
 }
 
 int PanelController::thumbnailPixels() {
@@ -199,9 +200,20 @@ void PanelController::removalFinished(const QString& id) {
 
 void PanelController::show() {
     m_previousApp = m_workspace ? m_workspace->frontmostApplication() : std::nullopt;
-    if (onWillShow)
-        onWillShow();
+    const quint64 showing = ++m_showing;
+    m_commitWaits = false;
+    m_catchingUp = bool(onWillShow);
+    if (onWillShow) {
+        m_inWillShow = true;
+        onWillShow([self = QPointer<PanelController>(this), showing] {
+            if (self)
+                self->caughtUp(showing);
+        });
+        m_inWillShow = false;
+    }
+    m_viewModel->setCatchingUp(m_catchingUp);
     m_viewModel->setQuery(QString());
+    m_viewModel->followFirstRow();
     m_viewModel->reload();
     // A removal still on its way to the store must not bring its entry back.
     for (const QString& id : std::as_const(m_removing))
@@ -225,7 +237,55 @@ void PanelController::show() {
         QApplication::setActiveWindow(m_panel);
 }
 
+void PanelController::caughtUp(quint64 showing) {
+    if (showing != m_showing || !m_catchingUp)
+        return;
+    m_catchingUp = false;
+    // Within the showing's own catch-up, the read that follows it finds the copies.
+    if (m_inWillShow)
+        return;
+    // Read at once and handed over when it comes: the main thread does not wait for it. Asked
+    // for before the catch-up counts as over, so that a commit waiting for it keeps waiting.
+    if (m_panel && m_panel->isVisible())
+        m_viewModel->reload(std::chrono::milliseconds(0));
+    m_viewModel->setCatchingUp(false);
+}
+
+bool PanelController::awaitsFreshList() const {
+    return m_viewModel->isListPending();
+}
+
+void PanelController::listSettled() {
+    if (!m_commitWaits || awaitsFreshList())
+        return;
+    m_commitWaits = false;
+    if (!m_panel || !m_panel->isVisible())
+        return;
+    if (const auto item = m_viewModel->selectedItem())
+        commit(*item);
+}
+
+void PanelController::commitHighlighted() {
+    // The highlight on the first row of a list that may still lack the copy made just before the
+    // showing: what the user means is the first row of the list that holds it.
+    if (m_viewModel->followsFirstRow() && awaitsFreshList()) {
+        m_commitWaits = true;
+        return;
+    }
+    if (const auto item = m_viewModel->selectedItem())
+        commit(*item);
+}
+
+void PanelController::commitClicked(const ClipboardItem& item) {
+    const std::optional<ClipboardItem> highlighted = m_viewModel->selectedItem();
+    if (highlighted && highlighted->id == item.id)
+        commitHighlighted();
+    else
+        commit(item);
+}
+
 void PanelController::hide() {
+    m_commitWaits = false;
     removeKeyMonitor();
     if (!m_panel || !m_panel->isVisible())
         return;
@@ -289,7 +349,7 @@ PanelView* PanelController::makeRootView() {
     QPointer<PanelController> self(this);
     return new PanelView(m_viewModel, m_thumbnailProvider, [self](const ClipboardItem& item) {
         if (self)
-            self->commit(item);
+            self->commitClicked(item);
     });
 }
 
@@ -364,8 +424,7 @@ bool PanelController::handleKey(QKeyEvent* event) {
     switch (*keyCode) {
     case returnKey:
     case keypadEnterKey:
-        if (const auto item = m_viewModel->selectedItem())
-            commit(*item);
+        commitHighlighted();
         return true;
     case escapeKey:
         hide();

@@ -92,6 +92,7 @@ PanelView::PanelView(PanelViewModel* viewModel, ThumbnailProvider* thumbnailProv
     layout->addWidget(m_content, 1);
 
     connect(viewModel, &PanelViewModel::itemsChanged, this, &PanelView::onItemsChanged);
+    connect(viewModel, &PanelViewModel::listStateChanged, this, &PanelView::onItemsChanged);
     connect(viewModel, &PanelViewModel::selectedIndexChanged, this,
             &PanelView::onSelectedIndexChanged);
     connect(viewModel, &PanelViewModel::queryChanged, this, &PanelView::onQueryChanged);
@@ -163,8 +164,9 @@ bool PanelView::showsList() const {
 void PanelView::onItemsChanged() {
     const bool empty = m_viewModel->items().isEmpty();
     const bool listWasShown = showsList();
-    // Until the history has been read, no list is not an empty history.
-    const bool showEmptyState = empty && m_viewModel->hasReadHistory();
+    // No list is not an empty history until a read has found it so: a list read at an earlier
+    // showing, or none yet, while this showing's read or copies are awaited or its read failed.
+    const bool showEmptyState = empty && m_viewModel->isListSettled();
     m_content->setCurrentWidget(showEmptyState ? m_emptyState : static_cast<QWidget*>(m_list));
     showHighlight();
     // A list that comes back after the empty state starts at its top.
