@@ -29,12 +29,19 @@ ClipboardMonitor::ClipboardMonitor(std::shared_ptr<HistoryStore> store,
                                    std::shared_ptr<Pasteboard> pasteboard,
                                    std::shared_ptr<ClipboardReader> reader,
                                    std::shared_ptr<Workspace> workspace, QObject* parent)
+    : ClipboardMonitor(std::make_shared<ClipStoreQueue>(std::move(store)), std::move(pasteboard),
+                       std::move(reader), std::move(workspace), parent) {}
+
+ClipboardMonitor::ClipboardMonitor(std::shared_ptr<ClipStoreQueue> storeQueue,
+                                   std::shared_ptr<Pasteboard> pasteboard,
+                                   std::shared_ptr<ClipboardReader> reader,
+                                   std::shared_ptr<Workspace> workspace, QObject* parent)
     : QObject(parent)
     , m_pasteboard(std::move(pasteboard))
     , m_workspace(std::move(workspace))
     , m_lastChangeCount(m_pasteboard->changeCount())
     , m_historyLimitProvider(defaultHistoryLimit)
-    , m_storeQueue(std::make_unique<ClipStoreQueue>(std::move(store)))
+    , m_storeQueue(std::move(storeQueue))
     , m_reads(std::make_unique<ClipboardReadWorker>(std::move(reader))) {
     connect(m_reads.get(), &ClipboardReadWorker::clipsReady, this, &ClipboardMonitor::storeClips,
             Qt::QueuedConnection);
@@ -65,6 +72,13 @@ void ClipboardMonitor::setHistoryLimitProvider(std::function<qint64()> provider)
 
 void ClipboardMonitor::markSelfWrite(qint64 changeCount) {
     m_selfWriteChangeCount = changeCount;
+}
+
+void ClipboardMonitor::dropCopiesUnderWay() {
+    m_reads->discardUnfinished();
+    // A change announced but not looked at yet would be read after the drop.
+    m_lastChangeCount = m_pasteboard->changeCount();
+    m_selfWriteChangeCount.reset();
 }
 
 void ClipboardMonitor::scheduleCheck() {

@@ -29,6 +29,10 @@ public:
     ClipboardMonitor(std::shared_ptr<HistoryStore> store, std::shared_ptr<Pasteboard> pasteboard,
                      std::shared_ptr<ClipboardReader> reader, std::shared_ptr<Workspace> workspace,
                      QObject* parent = nullptr);
+    // Hands its clips to `storeQueue`, which others may give work too.
+    ClipboardMonitor(std::shared_ptr<ClipStoreQueue> storeQueue,
+                     std::shared_ptr<Pasteboard> pasteboard, std::shared_ptr<ClipboardReader> reader,
+                     std::shared_ptr<Workspace> workspace, QObject* parent = nullptr);
     // Stores the clip in hand; clips that wait for a database held by another process only
     // while it answers.
     ~ClipboardMonitor() override;
@@ -53,6 +57,12 @@ public:
     // The change count right after a write of our own; that change is then not recorded.
     void markSelfWrite(qint64 changeCount);
 
+    // Drops every copy announced so far that has not reached the store's queue: reads under way
+    // or about to begin, and clips not handed over yet. What is on the clipboard now is then
+    // taken as seen, as at the start. For a Clear History: nothing copied before it may be
+    // stored after it.
+    void dropCopiesUnderWay();
+
 private:
     // Runs from the event loop after the count rose: never inside a write of ours, which tells
     // its count to markSelfWrite() only once it is done.
@@ -71,7 +81,7 @@ private:
     qint64 m_lastChangeCount;
     std::function<qint64()> m_historyLimitProvider;
     std::optional<qint64> m_selfWriteChangeCount;
-    std::unique_ptr<ClipStoreQueue> m_storeQueue;
+    std::shared_ptr<ClipStoreQueue> m_storeQueue;
     // Declared last, so destroyed first: no clip comes back once the rest is gone.
     std::unique_ptr<ClipboardReadWorker> m_reads;
 };

@@ -60,6 +60,13 @@ QList<NewClip> ClipboardReadWorker::takeClips() {
     return std::exchange(m_clips, {});
 }
 
+void ClipboardReadWorker::discardUnfinished() {
+    const std::lock_guard lock(m_mutex);
+    m_request.reset();
+    m_clips.clear();
+    m_discardReading = m_reading;
+}
+
 std::optional<NewClip> ClipboardReadWorker::readClip(const SourceApp& sourceApp) {
     PasteboardSnapshot snapshot;
     const ClipboardReader::Outcome outcome =
@@ -87,6 +94,8 @@ void ClipboardReadWorker::run() {
 
         lock.lock();
         m_reading = false;
+        if (std::exchange(m_discardReading, false))
+            clip.reset();
         const bool made = clip.has_value();
         if (made)
             m_clips.append(*std::move(clip));

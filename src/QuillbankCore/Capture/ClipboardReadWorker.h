@@ -41,6 +41,9 @@ public:
     // The clips made since the last call, oldest first. Content that was our own, that did not
     // come in time, that changed while it was read or that has nothing worth keeping gives none.
     QList<NewClip> takeClips();
+    // Forgets every read asked for so far: the requests that wait, the clips not yet taken, and
+    // the read under way, whose clip is dropped when it ends.
+    void discardUnfinished();
 
 signals:
     void clipsReady();
@@ -56,6 +59,7 @@ private:
     std::condition_variable m_idle;
     std::optional<SourceApp> m_request;
     bool m_reading = false;
+    bool m_discardReading = false;
     bool m_stopping = false;
     QList<NewClip> m_clips;
     std::unique_ptr<QThread> m_thread;
