@@ -33,8 +33,9 @@ public:
     ClipboardMonitor(std::shared_ptr<ClipStoreQueue> storeQueue,
                      std::shared_ptr<Pasteboard> pasteboard, std::shared_ptr<ClipboardReader> reader,
                      std::shared_ptr<Workspace> workspace, QObject* parent = nullptr);
-    // Stores the clip in hand; clips that wait for a database held by another process only
-    // while it answers.
+    // Ends the reads and lets go of the store's queue, which, with its last owner, stores the
+    // clip in hand, and the clips that wait for a database held by another process only while it
+    // answers.
     ~ClipboardMonitor() override;
 
     // Starts following the pasteboard's changes; a second call does nothing. There is no stop.

@@ -61,10 +61,14 @@ QList<NewClip> ClipboardReadWorker::takeClips() {
 }
 
 void ClipboardReadWorker::discardUnfinished() {
-    const std::lock_guard lock(m_mutex);
-    m_request.reset();
-    m_clips.clear();
-    m_discardReading = m_reading;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_request.reset();
+        m_clips.clear();
+        m_discardReading = m_reading;
+    }
+    // Without the request, the worker may be idle now.
+    m_idle.notify_all();
 }
 
 std::optional<NewClip> ClipboardReadWorker::readClip(const SourceApp& sourceApp) {

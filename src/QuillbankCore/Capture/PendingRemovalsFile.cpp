@@ -73,8 +73,12 @@ QList<PendingRemovalsFile::Removal> PendingRemovalsFile::read() const {
             }
         }
     }
-    if (problem.isEmpty())
+    if (problem.isEmpty()) {
+        // An empty list asks for nothing; it would only wait there for the next removal.
+        if (removals.isEmpty())
+            QFile::remove(m_path);
         return removals;
+    }
 
     const QString brokenPath = m_path + QStringLiteral(".broken");
     QFile::remove(brokenPath);

@@ -19,11 +19,10 @@ public:
 
     explicit PendingRemovalsFile(QString path);
 
-    const QString& path() const { return m_path; }
-
-    // The removals in the file; none when there is no file. A file that cannot be read or is not
-    // such a list is set aside under the same name with ".broken" appended, and stderr says so:
-    // its removals are not guessed at, and it is not read again at every start.
+    // The removals in the file; none when there is no file (an empty one is removed). A file that
+    // cannot be read or is not such a list is set aside under the same name with ".broken"
+    // appended, and stderr says so: its removals are not guessed at, and it is not read again at
+    // every start.
     QList<Removal> read() const;
     // Replaces the file with `removals`, or removes it when there are none. False, with one line
     // on stderr, when it cannot.
