@@ -11,7 +11,8 @@ import sys
 
 LAYERS = [
     ["Platform"],                                  # interfaces to the desktop, value types
-    ["Platform/X11"],                              # their X11 implementations
+    ["Platform/X11", "Platform/Wayland"],          # their X11 and Wayland implementations
+    ["Platform/Session"],                          # the pick among them for the session
     ["ProgramInfo", "Localization", "Preferences"], # program facts, text lookup, preferences model
     ["Storage"],                                   # database, blobs, history store
     ["Capture", "Paste", "Hotkey"],                # what the program does

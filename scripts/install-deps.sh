@@ -7,12 +7,14 @@ packages=(
   # build
   cmake g++ pkg-config qt6-base-dev qt6-base-private-dev libsqlite3-dev libssl-dev libicu-dev
   libx11-dev libxtst-dev libxcb1-dev libxcb-xfixes0-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libwayland-dev libwayland-bin libxkbcommon-dev
   # run
   qt6-image-formats-plugins qt6-qpa-plugins libqt6svg6 qt6-translations-l10n
   # test
   python3 python3-pyatspi at-spi2-core dbus-daemon
   xvfb xauth xclip xdotool x11-utils x11-xkb-utils openbox trayer tint2 sqlite3 imagemagick dbus-x11
   xterm lxterminal
+  sway foot wl-clipboard xwayland wayland-utils
   desktop-file-utils libglib2.0-bin lintian haskell-gtk-sni-tray-utils gdb
 )
 

@@ -12,12 +12,7 @@
 #include "Paste/AccessibilityPermission.h"
 #include "Paste/PasteService.h"
 #include "Platform/KeyboardLayout.h"
-#include "Platform/X11/QtPasteboard.h"
-#include "Platform/X11/X11AccessibilityTrust.h"
-#include "Platform/X11/X11GlobalHotkeyService.h"
-#include "Platform/X11/X11Workspace.h"
-#include "Platform/X11/XcbClipboardReader.h"
-#include "Platform/X11/XTestPasteKeystrokeSender.h"
+#include "Platform/Session/PlatformServicesFactory.h"
 #include "Storage/HistoryStore.h"
 #include "UI/Panel/PanelController.h"
 #include "Preferences/JsonFileUserDefaults.h"
@@ -56,7 +51,8 @@ void warn(const QString& message) {
 
 AppDelegate::AppDelegate(QObject* parent)
     : QObject(parent),
-      m_hotkeyManager(std::make_unique<HotkeyManager>(std::make_unique<X11GlobalHotkeyService>())) {}
+      m_platform(PlatformServicesFactory::forSession()),
+      m_hotkeyManager(std::make_unique<HotkeyManager>(std::move(m_platform.hotkeyService))) {}
 
 AppDelegate::~AppDelegate() = default;
 
@@ -82,14 +78,14 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     // 5. The monitor remembers the clipboard as it is now: what was copied before launch is not
     // recorded.
-    m_workspace = std::make_shared<X11Workspace>();
-    auto pasteboard = std::make_shared<QtPasteboard>();
+    m_workspace = m_platform.workspace;
+    const std::shared_ptr<Pasteboard> pasteboard = m_platform.pasteboard;
     // Removals that waited for the database when the program last ended are done first.
     m_storeQueue = std::make_shared<ClipStoreQueue>(
         m_store, ClipStoreQueue::Bounds{},
         QDir(AppInfo::supportDirectory()).filePath(QStringLiteral("pending-removals")));
-    m_monitor = new ClipboardMonitor(m_storeQueue, pasteboard,
-                                     std::make_shared<XcbClipboardReader>(), m_workspace, this);
+    m_monitor = new ClipboardMonitor(m_storeQueue, pasteboard, m_platform.clipboardReader,
+                                     m_workspace, this);
     std::weak_ptr<SettingsStore> weakSettings = m_settings;
     m_monitor->setHistoryLimitProvider([weakSettings] {
         const auto settings = weakSettings.lock();
@@ -104,10 +100,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     };
 
     // 7.
-    m_pasteService = std::make_shared<PasteService>(
-        m_store, m_storeQueue, m_monitor, pasteboard, m_workspace,
-        std::make_shared<XTestPasteKeystrokeSender>(),
-        std::make_shared<X11AccessibilityTrust>());
+    m_pasteService = std::make_shared<PasteService>(m_store, m_storeQueue, m_monitor, pasteboard,
+                                                    m_workspace, m_platform.pasteKeystrokeSender,
+                                                    m_platform.accessibilityTrust);
     connect(m_pasteService.get(), &PasteService::entryDamaged, m_statusBarController,
             &StatusBarController::showWarning);
     m_settingsWindowController = new SettingsWindowController(m_settings, this);

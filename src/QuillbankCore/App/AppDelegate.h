@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/CommandLine.h"
+#include "Platform/PlatformServices.h"
 
 #include <QObject>
 #include <QPointer>
@@ -48,6 +49,8 @@ private:
     void announceStart(bool hotkeyRegistered);
     void showFirstStartMessage(const QString& hotkeyName, int attempt);
 
+    // The desktop's services for this session; the hot-key service moves on to the manager.
+    PlatformServices m_platform;
     std::unique_ptr<HotkeyManager> m_hotkeyManager;
     QPointer<StatusBarController> m_statusBarController;
     QPointer<ClipboardMonitor> m_monitor;

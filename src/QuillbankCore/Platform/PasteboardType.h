@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 // The clipboard representations that capture reads and paste-back writes, by MIME type.
@@ -16,5 +18,14 @@ inline const QString pdf = QStringLiteral("application/pdf");
 // Set by password managers next to a password they copy; "secret" asks clipboard histories to
 // keep the content out of their records.
 inline const QString passwordManagerHint = QStringLiteral("x-kde-passwordManagerHint");
+
+// The names under which programs offer a representation, the usual one first.
+inline QList<QByteArray> namesOf(const QString& type) {
+    QList<QByteArray> names = {type.toUtf8()};
+    // Programs name RTF either way.
+    if (type == rtf)
+        names << "application/rtf";
+    return names;
+}
 
 } // namespace PasteboardType

@@ -1,5 +1,6 @@
 #include "XcbClipboardContents.h"
 
+#include "Platform/ClipboardFileList.h"
 #include "Platform/ClipboardText.h"
 #include "Platform/PasteboardType.h"
 
@@ -12,14 +13,6 @@ const QList<QByteArray> utf8TextTargets = {"UTF8_STRING", "text/plain;charset=ut
 const QByteArray latin1TextTarget = "STRING";
 // Its encoding is told by the type of the answer.
 const QByteArray anyTextTarget = "TEXT";
-
-QList<QByteArray> targetsFor(const QString& type) {
-    QList<QByteArray> targets = {type.toUtf8()};
-    // Programs name RTF either way.
-    if (type == PasteboardType::rtf)
-        targets << "application/rtf";
-    return targets;
-}
 
 } // namespace
 
@@ -87,22 +80,12 @@ XcbClipboardContents::fetch(const QList<QByteArray>& targets) {
 }
 
 QList<QUrl> XcbClipboardContents::fileURLs() {
-    QList<QUrl> files;
-    QList<QByteArray> lines;
-    if (const auto list = fetch({PasteboardType::fileURLs.toUtf8()})) {
-        lines = list->bytes.split('\n');
-    } else if (const auto copied = fetch({PasteboardType::gnomeCopiedFiles.toUtf8()})) {
-        // Some file managers offer only their own form; its first line says "copy" or "cut".
-        lines = copied->bytes.split('\n');
-        lines.removeFirst();
-    }
-    for (const QByteArray& line : lines) {
-        const QUrl url = QUrl::fromEncoded(line.trimmed());
-        // Links and comment lines are not files.
-        if (url.isLocalFile())
-            files << url;
-    }
-    return files;
+    if (const auto list = fetch({PasteboardType::fileURLs.toUtf8()}))
+        return ClipboardFileList::fromUriList(list->bytes);
+    // Some file managers offer only their own form.
+    if (const auto copied = fetch({PasteboardType::gnomeCopiedFiles.toUtf8()}))
+        return ClipboardFileList::fromCopiedFiles(copied->bytes);
+    return {};
 }
 
 std::optional<QByteArray> XcbClipboardContents::string() {
@@ -119,7 +102,7 @@ std::optional<QByteArray> XcbClipboardContents::string() {
 }
 
 std::optional<QByteArray> XcbClipboardContents::data(const QString& type) {
-    if (auto representation = fetch(targetsFor(type)))
+    if (auto representation = fetch(PasteboardType::namesOf(type)))
         return std::move(representation->bytes);
     return std::nullopt;
 }
