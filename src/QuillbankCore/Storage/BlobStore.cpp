@@ -100,7 +100,7 @@ void BlobStore::remove(const QString& relativePath) const {
         QFile::remove(*path);
 }
 
-void BlobStore::removeUnnamedFiles(const QSet<QString>& named, const QDateTime& cutoff) const {
+void BlobStore::removeUnnamedFiles(const QSet<QString>& named) const {
     // A blob name, optionally followed by the suffix of the temporary file that a write uses
     // where the file system cannot create unnamed files.
     static const QRegularExpression writtenName(QStringLiteral(
@@ -109,7 +109,7 @@ void BlobStore::removeUnnamedFiles(const QSet<QString>& named, const QDateTime& 
     while (entries.hasNext()) {
         const QFileInfo info = entries.nextFileInfo();
         if (info.isSymLink() || !info.isFile() || named.contains(info.fileName()) ||
-            !writtenName.match(info.fileName()).hasMatch() || !(info.lastModified() < cutoff))
+            !writtenName.match(info.fileName()).hasMatch())
             continue;
         QFile::remove(info.filePath());
     }

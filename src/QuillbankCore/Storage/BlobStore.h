@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QSet>
 #include <QString>
 
@@ -32,9 +31,9 @@ public:
     std::optional<QString> filePath(const QString& relativePath) const;
 
     // Removes the files that a write of this store leaves behind (a blob file, or the temporary
-    // file of a write cut short) when their names are not in `named` and they were last modified
-    // before `cutoff`. Links, folders, other names and anything outside the folder stay.
-    void removeUnnamedFiles(const QSet<QString>& named, const QDateTime& cutoff) const;
+    // file of a write cut short) when their names are not in `named`. Links, folders, other names
+    // and anything outside the folder stay. Only while no write can be under way.
+    void removeUnnamedFiles(const QSet<QString>& named) const;
 
     // The named file opened for reading, or none when it is not what this store writes: a link,
     // anything but a regular file, or a file whose size is not `expectedSize`. Never blocks in

@@ -72,11 +72,7 @@ DatabaseManager::DatabaseManager(const QString& path)
     , m_openIdentity(identityAt(path)) {
     migrator().migrate(*m_dbQueue);
     // Only now that the file is known to be a history: a foreign database is left in its mode.
-    // A commit then appends to the log and syncs nothing: a copy is recorded within a
-    // millisecond, where the rollback journal's commit synced the journal, its folder and the
-    // database, several times each. The database stays whole through a crash or a power loss;
-    // a power loss may take back the commits since the log was last copied into the file, which
-    // a full history does after every capture (clearLog()), and SQLite does every 1000 pages.
+    // In the write-ahead log, readers (the panel, another process) no longer wait for the writer.
     m_dbQueue->inDatabase([this](DatabaseConnection& connection) {
         try {
             connection.execute(QStringLiteral("PRAGMA journal_mode = WAL"));
@@ -84,7 +80,10 @@ DatabaseManager::DatabaseManager(const QString& path)
             // Another process holds the file, or its file system shares no memory: the rollback
             // journal serves, only slower.
         }
-        connection.execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        // Every commit is synced before it returns, in either mode: a copy once recorded survives
+        // a crash of the program and a power loss. (With NORMAL, the log would be synced only
+        // when it is copied into the file, and a power loss could take every copy since.)
+        connection.execute(QStringLiteral("PRAGMA synchronous = FULL"));
         // The log and its index are created by the first read; from then on they are this
         // connection's, whoever else opens them.
         QString mode;
@@ -97,15 +96,19 @@ DatabaseManager::DatabaseManager(const QString& path)
             m_logIndexIdentity = identityAt(m_path + QStringLiteral("-shm"));
         }
     });
+    m_logClearer = std::make_unique<LogClearer>(*m_dbQueue, busyTimeoutMilliseconds);
+    // A log that an earlier run could not empty before it ended (another process was reading it)
+    // may still hold the pages of entries removed then.
+    if (m_logIdentity)
+        m_logClearer->clear();
 }
 
 void DatabaseManager::clearLog() {
-    m_dbQueue->inDatabase([](DatabaseConnection& connection) {
-        connection.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    });
+    m_logClearer->clear();
 }
 
 void DatabaseManager::retire() {
+    m_logClearer->stop();
     m_dbQueue->close([](DatabaseConnection& connection) {
         int persist = 1;
         sqlite3_file_control(connection.handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);

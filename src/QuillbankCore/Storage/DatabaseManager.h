@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DatabaseQueue.h"
+#include "LogClearer.h"
 
 #include <QString>
 
@@ -30,7 +31,8 @@ public:
 
     // Rows removed with secure_delete are overwritten in the file, but their earlier pages stay in
     // the write-ahead log until it wraps round: this copies the log into the file and empties it.
-    // A reader of another process still in the log leaves it as it is until the next call.
+    // It never waits for a reader of another process: while one is still in the log, the log is
+    // emptied in the background once the reader has left (LogClearer).
     void clearLog();
 
     // Ends this manager once another file, or none, is at the path. The write-ahead log and its
@@ -50,6 +52,8 @@ private:
 
     QString m_path;
     std::unique_ptr<DatabaseQueue> m_dbQueue;
+    // After the queue: it is stopped before the queue goes.
+    std::unique_ptr<LogClearer> m_logClearer;
     std::optional<FileIdentity> m_openIdentity;
     // The write-ahead log's and its index's, where the connection uses them.
     std::optional<FileIdentity> m_logIdentity;

@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 #include <QUuid>
 
@@ -48,22 +49,32 @@ HistoryStore::HistoryStore(std::unique_ptr<DatabaseManager> databaseManager,
 }
 
 void HistoryStore::removeUnnamedBlobFiles() {
-    // An add cut short between its blob write and its commit (a crash, a kill) leaves a file that
-    // no row names, holding copied content that nobody can see or delete. A younger file may
-    // belong to an add still running in another process, which commits within moments.
-    const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-60);
-    QSet<QString> named;
+    // An add cut short between its blob write and its commit (a crash, a kill), or a removal cut
+    // short between its commit and the removal of its files, leaves files that no row names,
+    // holding copied content that nobody can see or delete. Every add writes its file inside its
+    // write transaction: while this one holds the write lock, no add of any process has a file
+    // that its row will name later, so every unnamed file goes, however young.
+    // The store opens on the GUI thread: a lock held by another program is not waited for, and
+    // the files are left for the next start. Nothing else uses the connection yet.
+    DatabaseQueue& queue = database()->dbQueue();
+    queue.inDatabase([](DatabaseConnection& connection) { connection.setBusyTimeout(0); });
+    const auto restoreTimeout = qScopeGuard([&] {
+        queue.inDatabase([](DatabaseConnection& connection) {
+            connection.setBusyTimeout(DatabaseManager::busyTimeoutMilliseconds);
+        });
+    });
     try {
-        database()->dbQueue().read([&](DatabaseConnection& connection) {
+        queue.write([&](DatabaseConnection& connection) {
+            QSet<QString> named;
             connection.query(
                 QStringLiteral("SELECT contentPath FROM clipboardItem "
                                "WHERE contentPath IS NOT NULL"),
                 {}, [&](const DatabaseRow& row) { named.insert(row.text("contentPath")); });
+            m_blobStore->removeUnnamedFiles(named);
         });
     } catch (const std::exception&) {
-        return; // without every name, no file is known to be unnamed
+        // Without every name, no file is known to be unnamed.
     }
-    m_blobStore->removeUnnamedFiles(named, cutoff);
 }
 
 HistoryStore::~HistoryStore() = default;

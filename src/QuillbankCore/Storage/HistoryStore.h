@@ -32,7 +32,7 @@ public:
     // Creates the support folder, opens or creates "quillbank.sqlite" in it, and creates "blobs".
     static std::shared_ptr<HistoryStore> makeDefault();
 
-    // Removes the blob files that no entry names and that are more than a minute old.
+    // Removes the blob files that no entry names.
     HistoryStore(std::unique_ptr<DatabaseManager> databaseManager,
                  std::unique_ptr<BlobStore> blobStore);
     ~HistoryStore();

@@ -4,7 +4,6 @@
 #include "Storage/DatabaseError.h"
 #include "Storage/DatabaseManager.h"
 #include "Storage/DatabaseRow.h"
-#include "Storage/HistoryTrim.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -23,16 +22,16 @@ const QString expectedTableSql = QStringLiteral(
 const QString expectedIndexSql = QStringLiteral(
     "CREATE INDEX \"idx_clipboardItem_createdAt\" ON \"clipboardItem\"(\"createdAt\")");
 
-// The trim's indexes as SQLite keeps them.
-QStringList trimIndexRows() {
-    QStringList rows;
-    for (QString sql : HistoryTrim::createIndexStatements()) {
-        sql.remove(QStringLiteral("IF NOT EXISTS "));
-        rows.append(QStringLiteral("index|%1|clipboardItem|%2").arg(sql.section('"', 1, 1), sql));
-    }
-    rows.sort();
-    return rows;
-}
+// The indexes added by the second migration, as SQLite keeps them (sorted by name).
+const QStringList trimIndexRows = {
+    "index|idx_clipboardItem_otherDateForms|clipboardItem|CREATE INDEX "
+    "\"idx_clipboardItem_otherDateForms\" ON \"clipboardItem\"(\"createdAt\") WHERE "
+    "\"createdAt\" IS NOT strftime('%Y-%m-%d %H:%M:%f', julianday(\"createdAt\")) OR "
+    "substr(\"createdAt\", 1, 4) = '0000' OR \"lastUsedAt\" IS NOT strftime('%Y-%m-%d "
+    "%H:%M:%f', julianday(\"lastUsedAt\")) OR substr(\"lastUsedAt\", 1, 4) = '0000'",
+    "index|idx_clipboardItem_recency|clipboardItem|CREATE INDEX \"idx_clipboardItem_recency\" "
+    "ON \"clipboardItem\"(max(\"createdAt\", coalesce(\"lastUsedAt\", \"createdAt\")))",
+};
 
 const QStringList appliedMigrations = {"v1_createClipboardItem", "v2_indexClipboardItemRecency"};
 
@@ -69,7 +68,7 @@ TEST_F(DatabaseManagerTest, FirstOpenCreatesTheSchemaAndSecondOpenChangesNothing
     EXPECT_EQ(schema, QStringList({
                           "table|clipboardItem|clipboardItem|" + expectedTableSql,
                           "index|idx_clipboardItem_createdAt|clipboardItem|" + expectedIndexSql,
-                      }) + trimIndexRows() +
+                      }) + trimIndexRows +
                           QStringList({
                               "table|quillbank_migrations|quillbank_migrations|CREATE TABLE "
                               "quillbank_migrations (identifier TEXT NOT NULL PRIMARY KEY)",
@@ -90,12 +89,42 @@ TEST_F(DatabaseManagerTest, FirstOpenCreatesTheSchemaAndSecondOpenChangesNothing
     EXPECT_EQ(raw.schema(), schema);
     EXPECT_EQ(raw.value("PRAGMA schema_version"), versionBefore);
     EXPECT_EQ(raw.rows("SELECT identifier FROM quillbank_migrations"), appliedMigrations);
-    // A commit appends to the log and syncs only when the log is copied into the file.
     EXPECT_EQ(raw.value("PRAGMA journal_mode"), "wal");
-    DatabaseManager(path()).dbQueue().inDatabase([](DatabaseConnection& c) {
-        c.query(QStringLiteral("PRAGMA synchronous"), {},
-                [](const DatabaseRow& row) { EXPECT_EQ(row.int64("synchronous"), 1); });
-    });
+}
+
+// A copy once recorded survives a power loss: every commit is synced before it returns, in the
+// write-ahead log and in the rollback journal that serves when the log cannot be switched on
+// (here because another connection is reading the file while the history opens).
+TEST_F(DatabaseManagerTest, EveryCommitIsSyncedInEitherJournalMode) {
+    { DatabaseManager first(path()); }
+    const struct {
+        const char* journalMode;
+        bool readerWhileOpening;
+    } cases[] = {{"wal", false}, {"delete", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.journalMode);
+        RawDatabase other(path());
+        if (c.readerWhileOpening) {
+            other.exec("PRAGMA journal_mode = DELETE");
+            other.exec("BEGIN");
+            other.value("SELECT count(*) FROM clipboardItem");
+        }
+        DatabaseManager manager(path());
+        if (c.readerWhileOpening)
+            other.exec("COMMIT");
+        manager.dbQueue().inDatabase([&](DatabaseConnection& connection) {
+            connection.query(QStringLiteral("PRAGMA journal_mode"), {}, [&](const DatabaseRow& row) {
+                EXPECT_EQ(row.text("journal_mode"), c.journalMode);
+            });
+            connection.query(QStringLiteral("PRAGMA synchronous"), {}, [](const DatabaseRow& row) {
+                EXPECT_EQ(row.int64("synchronous"), 2); // FULL
+            });
+        });
+        manager.dbQueue().write([](DatabaseConnection& connection) { insertText(connection, "A"); });
+        EXPECT_EQ(rowCount(manager), 1);
+        manager.dbQueue().write(
+            [](DatabaseConnection& connection) { connection.execute("DELETE FROM clipboardItem"); });
+    }
 }
 
 TEST_F(DatabaseManagerTest, ATableWithoutItsMigrationRecordFailsAndIsLeftAlone) {
@@ -157,7 +186,7 @@ TEST_F(DatabaseManagerTest, AHistoryFromBeforeTheTrimIndexesGetsThemAndKeepsItsR
     QStringList indexes = raw.schema().filter("|idx_clipboardItem_");
     EXPECT_EQ(indexes,
               QStringList({"index|idx_clipboardItem_createdAt|clipboardItem|" + expectedIndexSql}) +
-                  trimIndexRows());
+                  trimIndexRows);
 }
 
 TEST_F(DatabaseManagerTest, AFileThatIsNotADatabaseFailsAndIsNotTouched) {

@@ -232,35 +232,34 @@ TEST_F(HistoryStoreTest, AFailingRefreshLeavesTheRowAndNoNewFile) {
     EXPECT_EQ(m_store->recentItems(), QList<ClipboardItem>({item}));
 }
 
-TEST_F(HistoryStoreTest, OpeningRemovesOldBlobFilesThatNoEntryNames) {
+// Killed between the commit of Clear History and the removal of its files, or between a blob write
+// and its commit, the program leaves files that no entry names; the next start removes them, also
+// those written a moment ago.
+TEST_F(HistoryStoreTest, OpeningRemovesEveryBlobFileThatNoEntryNames) {
     const ClipboardItem named = m_store->add(bytesClip(ClipboardItemType::image, "named"), at(0));
-    const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-120);
+    const ClipboardItem cleared = m_store->add(bytesClip(ClipboardItemType::pdf, "cleared"), at(1));
+    RawDatabase(databasePath())
+        .exec(QStringLiteral("DELETE FROM clipboardItem WHERE id = '%1'").arg(cleared.id));
     const auto uuid = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); };
-    const auto make = [&](const QString& name, const QDateTime& modified) {
-        const QString path = blobDirectory() + '/' + name;
-        writeFile(path, "copied content");
-        setModified(path, modified);
+    const auto make = [&](const QString& name) {
+        writeFile(blobDirectory() + '/' + name, "copied content");
         return name;
     };
-    setModified(blobPath(named), old);
-    const QString orphan = make(uuid(), old);
-    const QString cutShortWrite = make(uuid() + ".a1B2c3", old);
-    const QString young = make(uuid(), QDateTime::currentDateTimeUtc().addSecs(-30));
-    const QString foreign = make("notes.txt", old);
+    const QString orphan = make(uuid());
+    const QString cutShortWrite = make(uuid() + ".a1B2c3");
+    const QString foreign = make("notes.txt");
     // A folder and a link with blob names, the link to a file outside the blob folder.
     const QString folder = uuid();
     ASSERT_TRUE(QDir(blobDirectory()).mkdir(folder));
     writeFile(blobDirectory() + '/' + folder + "/inside", "x");
-    setModified(blobDirectory() + '/' + folder, old);
     const QString outside = m_dir.filePath(uuid());
     writeFile(outside, "outside");
-    setModified(outside, old);
     const QString link = uuid();
     ASSERT_TRUE(QFile::link(outside, blobDirectory() + '/' + link));
-    setModified(blobDirectory() + '/' + link, old);
+    ASSERT_TRUE(blobFiles().contains(*cleared.contentPath));
 
     openStore();
-    QStringList kept = {*named.contentPath, young, foreign, folder, link};
+    QStringList kept = {*named.contentPath, foreign, folder, link};
     kept.sort();
     EXPECT_EQ(blobFiles(), kept);
     EXPECT_FALSE(blobFiles().contains(orphan));
@@ -270,11 +269,31 @@ TEST_F(HistoryStoreTest, OpeningRemovesOldBlobFilesThatNoEntryNames) {
     EXPECT_EQ(m_store->blobData(named), "named");
 
     // Without the names of every entry, no file is known to be unnamed.
-    const QString another = make(uuid(), old);
+    const QString another = make(uuid());
     openStore([](DatabaseConnection& connection) {
         connection.execute(QStringLiteral("DROP TABLE clipboardItem"), {});
     });
     EXPECT_TRUE(blobFiles().contains(another));
+}
+
+// An add writes its file inside its write transaction, before the row that names it. An add of
+// another process that holds the database while the store opens keeps its file.
+TEST_F(HistoryStoreTest, OpeningLeavesTheFileOfAnAddUnderWayInAnotherProcess) {
+    m_store.reset();
+    const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    RawDatabase other(databasePath());
+    other.exec("BEGIN IMMEDIATE TRANSACTION");
+    writeFile(blobDirectory() + '/' + name, "image bytes");
+
+    openStore();
+    EXPECT_TRUE(blobFiles().contains(name));
+    other.exec(QStringLiteral("INSERT INTO clipboardItem VALUES ('A', 'image', NULL, '%1', 'h', "
+                              "NULL, '2024-01-02 03:04:05.000', NULL, 11)")
+                   .arg(name));
+    other.exec("COMMIT TRANSACTION");
+    openStore();
+    EXPECT_EQ(blobFiles(), QStringList({name}));
+    EXPECT_EQ(m_store->recentItems().value(0).contentPath, name);
 }
 
 TEST_F(HistoryStoreTest, MarkUsedSetsTheLastUseAndKeepsThePlace) {

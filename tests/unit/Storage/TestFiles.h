@@ -3,11 +3,9 @@
 // Small file helpers for the storage tests.
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QFile>
 #include <QString>
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -33,14 +31,4 @@ inline void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
     file.write(bytes);
-}
-
-// Sets the modification time of a file, folder or link (not of the link's target).
-inline void setModified(const QString& path, const QDateTime& time) {
-    const qint64 ms = time.toMSecsSinceEpoch();
-    const timespec times[2] = {{ms / 1000, (ms % 1000) * 1000000},
-                               {ms / 1000, (ms % 1000) * 1000000}};
-    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW),
-              0)
-        << path.toStdString();
 }
