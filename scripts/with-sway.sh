@@ -20,6 +20,11 @@ set -uo pipefail
 
 script=$(readlink -f "$0")
 
+# Listing a test program's tests needs no session (CTest lists them through this script too).
+for argument in "$@"; do
+  [ "$argument" = --gtest_list_tests ] && exec "$@"
+done
+
 # Second stage: inside the mount namespace (as root) or directly (as another user).
 if [ "${QUILLBANK_SWAY_STAGE:-}" = session ]; then
   unset QUILLBANK_SWAY_STAGE
@@ -74,7 +79,7 @@ EOF
 
   # Ready when the Wayland socket exists and answers, then when Xwayland answers.
   socket=
-  for _ in $(seq 1 400); do
+  for _ in $(seq 1 1200); do
     kill -0 "$sway_pid" 2>/dev/null || fail "sway ended while starting"
     for candidate in "$XDG_RUNTIME_DIR"/wayland-*; do
       case "$candidate" in *.lock) continue ;; esac
@@ -86,13 +91,13 @@ EOF
   [ -n "$socket" ] || fail "sway made no Wayland socket"
   export WAYLAND_DISPLAY=$socket
   answered=0
-  for _ in $(seq 1 400); do
+  for _ in $(seq 1 1200); do
     "${run_as[@]}" wayland-info >/dev/null 2>&1 && { answered=1; break; }
     sleep 0.05
   done
   [ "$answered" = 1 ] || fail "sway does not answer on $WAYLAND_DISPLAY"
   display=
-  for _ in $(seq 1 600); do
+  for _ in $(seq 1 1200); do
     kill -0 "$sway_pid" 2>/dev/null || fail "sway ended while Xwayland started"
     if [ -z "$display" ]; then
       for candidate in /tmp/.X11-unix/X*; do

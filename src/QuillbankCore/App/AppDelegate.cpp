@@ -9,6 +9,7 @@
 #include "Capture/ClipboardMonitor.h"
 #include "Hotkey/HotkeyManager.h"
 #include "Hotkey/HotkeyName.h"
+#include "Hotkey/HotkeyNameWatch.h"
 #include "Paste/AccessibilityPermission.h"
 #include "Paste/PasteService.h"
 #include "Platform/KeyboardLayout.h"
@@ -95,8 +96,11 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     // 6. A copy made since the monitor's last look is in the list the panel shows.
     m_panelController = new PanelController(m_store, m_workspace, this);
-    m_panelController->onWillShow = [monitor = m_monitor] {
-        if (monitor) monitor->captureNow();
+    m_panelController->onWillShow = [monitor = m_monitor](std::function<void()> caughtUp) {
+        if (monitor)
+            monitor->captureNow(std::move(caughtUp));
+        else
+            caughtUp();
     };
 
     // 7.
@@ -127,6 +131,7 @@ void AppDelegate::applicationDidFinishLaunching() {
         if (!delegate) return;
         delegate->m_hotkeyManager->registerHotkey(combo);
         delegate->showHotkeyInTray();
+        if (delegate->m_hotkeyNameWatch) delegate->m_hotkeyNameWatch->rememberName();
     };
     m_settings->onLaunchAtLoginChange = [](bool enabled) { LaunchAtLoginService::setEnabled(enabled); };
     m_settings->onLanguageChange = [statusBar = m_statusBarController](AppLanguage language) {
@@ -170,6 +175,16 @@ void AppDelegate::applicationDidFinishLaunching() {
     if (m_keyboardLayout)
         connect(m_keyboardLayout.get(), &KeyboardLayout::changed, this,
                 &AppDelegate::showHotkeyInTray);
+    // The same key may now be another program's shortcut: the user hears of it once.
+    m_hotkeyNameWatch = new HotkeyNameWatch(
+        m_keyboardLayout, [manager = m_hotkeyManager.get()] { return manager->currentCombo(); }, this);
+    connect(m_hotkeyNameWatch, &HotkeyNameWatch::nameChanged, this, [this](const QString& name) {
+        if (!m_statusBarController) return;
+        const auto& localization = LocalizationManager::shared();
+        m_statusBarController->showMessage(
+            localization.string(QStringLiteral("hotkey.renamed.title")),
+            localization.string(QStringLiteral("hotkey.renamed.message")).replace(QStringLiteral("%1"), name));
+    });
 }
 
 void AppDelegate::showHotkeyInTray() {

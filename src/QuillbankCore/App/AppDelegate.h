@@ -13,6 +13,7 @@ class ClipboardMonitor;
 class HistoryEraser;
 class HistoryStore;
 class HotkeyManager;
+class HotkeyNameWatch;
 class KeyboardLayout;
 class PanelController;
 class PasteService;
@@ -65,4 +66,5 @@ private:
     std::shared_ptr<Workspace> m_workspace;
     QPointer<HistoryEraser> m_eraser;
     std::shared_ptr<const KeyboardLayout> m_keyboardLayout;
+    QPointer<HotkeyNameWatch> m_hotkeyNameWatch;
 };

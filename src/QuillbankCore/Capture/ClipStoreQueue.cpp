@@ -57,9 +57,12 @@ ClipStoreQueue::~ClipStoreQueue() {
     reportDropped();
 }
 
-void ClipStoreQueue::push(Job job) {
+quint64 ClipStoreQueue::push(Job job) {
+    quint64 number = 0;
     {
         const std::lock_guard lock(m_mutex);
+        number = ++m_lastNumber;
+        job.number = number;
         if (job.kind == Kind::clip) {
             m_waitingBytes += job.bytes;
             ++m_waitingClips;
@@ -70,22 +73,23 @@ void ClipStoreQueue::push(Job job) {
         dropPastBounds();
     }
     m_wake.notify_all();
+    return number;
 }
 
-void ClipStoreQueue::enqueue(NewClip clip, const QDateTime& copiedAt, qint64 limit) {
+quint64 ClipStoreQueue::enqueue(NewClip clip, const QDateTime& copiedAt, qint64 limit) {
     Job job;
     job.bytes = sizeOf(clip);
     job.clip = std::move(clip);
     job.at = copiedAt;
     job.limit = limit;
-    push(std::move(job));
+    return push(std::move(job));
 }
 
-void ClipStoreQueue::enqueueTrim(qint64 limit) {
+quint64 ClipStoreQueue::enqueueTrim(qint64 limit) {
     Job job;
     job.kind = Kind::trim;
     job.limit = limit;
-    push(std::move(job));
+    return push(std::move(job));
 }
 
 void ClipStoreQueue::enqueueRemoval(const QString& id, RemovalDone done) {
@@ -125,6 +129,16 @@ void ClipStoreQueue::enqueueMarkUsed(const QString& id, const QDateTime& usedAt)
     push(std::move(job));
 }
 
+quint64 ClipStoreQueue::doneThrough() const {
+    const std::lock_guard lock(m_mutex);
+    return m_doneThrough;
+}
+
+void ClipStoreQueue::setOnDone(std::function<void()> onDone) {
+    const std::lock_guard lock(m_mutex);
+    m_onDone = std::move(onDone);
+}
+
 bool ClipStoreQueue::waitUntilIdle(std::chrono::milliseconds timeout) {
     std::unique_lock lock(m_mutex);
     return m_idle.wait_for(lock, timeout,
@@ -157,9 +171,10 @@ void ClipStoreQueue::reportDropped() {
     if (dropped == 0)
         return;
     std::fprintf(stderr,
-                 "quillbank: %lld copies were not recorded: another program held the history "
+                 "quillbank: %lld %s not recorded: another program held the history "
                  "database, and only the last %lld copies (at most %lld MiB) wait for it\n",
-                 static_cast<long long>(dropped), static_cast<long long>(m_bounds.maxClips),
+                 static_cast<long long>(dropped), dropped == 1 ? "copy was" : "copies were",
+                 static_cast<long long>(m_bounds.maxClips),
                  static_cast<long long>(m_bounds.maxBytes >> 20));
 }
 
@@ -263,8 +278,12 @@ void ClipStoreQueue::run() {
             if (m_pendingFileExists)
                 keepPendingRemovals(lock);
         }
+        // Jobs leave in the order given, except dropped ones, which always have a later job behind
+        // them: once this one is done with, so is every job before it.
+        m_doneThrough = job.number;
         const bool report = result == Result::done && m_dropped > 0;
         m_finishing = true;
+        const std::function<void()> onDone = m_onDone;
         lock.unlock();
         if (job.done)
             job.done(result == Result::done);
@@ -274,6 +293,8 @@ void ClipStoreQueue::run() {
         job = {};
         if (report)
             reportDropped();
+        if (onDone)
+            onDone();
         lock.lock();
         m_waitingBytes -= bytes;
         m_finishing = false;

@@ -53,11 +53,11 @@ public:
     ClipStoreQueue& operator=(const ClipStoreQueue&) = delete;
 
     // `copiedAt` becomes the entry's time, whenever it is stored; the history is then trimmed
-    // to `limit`.
-    void enqueue(NewClip clip, const QDateTime& copiedAt, qint64 limit);
+    // to `limit`. Gives the job's number: the numbers of the jobs rise from 1 in the order given.
+    quint64 enqueue(NewClip clip, const QDateTime& copiedAt, qint64 limit);
     // Trims the history to `limit` after the clips given so far: a clip still waiting with an
     // older, higher limit cannot undo a lowered one. Never dropped, and not counted as a copy.
-    void enqueueTrim(qint64 limit);
+    quint64 enqueueTrim(qint64 limit);
     // Removes the entry `id`, with its blob file, after the work given so far.
     void enqueueRemoval(const QString& id, RemovalDone done = {});
     // Removes every entry after the work given so far. The clips that wait for the store are
@@ -65,6 +65,10 @@ public:
     void enqueueClear(RemovalDone done = {});
     // Sets the entry's last use to `usedAt` after the work given so far.
     void enqueueMarkUsed(const QString& id, const QDateTime& usedAt);
+    // Every job up to this number has been done, has failed or was dropped.
+    quint64 doneThrough() const;
+    // Called on the store's thread, outside the queue's lock, whenever doneThrough() has risen.
+    void setOnDone(std::function<void()> onDone);
     // Waits up to `timeout` for every job given so far to be done or lost; whether they were.
     bool waitUntilIdle(std::chrono::milliseconds timeout);
 
@@ -80,10 +84,12 @@ private:
         // A removal's entry, none for the whole history; the entry marked as used.
         std::optional<QString> id;
         RemovalDone done;
+        quint64 number = 0;
     };
     enum class Result { done, busy, failed };
 
-    void push(Job job);
+    // Gives the job's number.
+    quint64 push(Job job);
     void run();
     Result perform(const Job& job);
     // Drops the oldest waiting clips past the bounds; the newest always stays.
@@ -98,7 +104,7 @@ private:
     std::shared_ptr<HistoryStore> m_store;
     Bounds m_bounds;
     std::optional<PendingRemovalsFile> m_pendingRemovals;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_idle;
     std::deque<Job> m_waiting;
@@ -112,5 +118,8 @@ private:
     // The file holds removals; whether it lags behind the queue's.
     bool m_pendingFileExists = false;
     bool m_pendingFileStale = false;
+    quint64 m_lastNumber = 0;
+    quint64 m_doneThrough = 0;
+    std::function<void()> m_onDone;
     std::unique_ptr<QThread> m_thread;
 };

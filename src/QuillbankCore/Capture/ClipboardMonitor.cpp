@@ -5,6 +5,7 @@
 #include "Platform/Pasteboard.h"
 #include "Platform/Workspace.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QPointer>
 
@@ -43,14 +44,26 @@ ClipboardMonitor::ClipboardMonitor(std::shared_ptr<ClipStoreQueue> storeQueue,
     , m_historyLimitProvider(defaultHistoryLimit)
     , m_storeQueue(std::move(storeQueue))
     , m_reads(std::make_unique<ClipboardReadWorker>(std::move(reader))) {
-    connect(m_reads.get(), &ClipboardReadWorker::clipsReady, this, &ClipboardMonitor::storeClips,
+    connect(m_reads.get(), &ClipboardReadWorker::readEnded, this, &ClipboardMonitor::storeClips,
             Qt::QueuedConnection);
+    // The queue may outlive the monitor (others give it work too): the answer goes through the
+    // application and finds the monitor, or nothing, on the main thread.
+    m_storeQueue->setOnDone([monitor = QPointer<ClipboardMonitor>(this)] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [monitor] {
+                if (monitor)
+                    monitor->settleCatchUps();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 ClipboardMonitor::~ClipboardMonitor() {
     if (m_started)
         m_pasteboard->setChangeHandler({});
     m_reads.reset();
+    m_storeQueue->setOnDone({});
     m_storeQueue.reset();
 }
 
@@ -120,7 +133,7 @@ void ClipboardMonitor::checkForChange() {
     // The read begins at once; the application in front when the change was found, which takes
     // the X server a dozen round trips to tell, is looked up meanwhile.
     std::promise<std::optional<QString>> sourceApp;
-    m_reads->requestRead(sourceApp.get_future().share());
+    m_readRequested = m_reads->requestRead(sourceApp.get_future().share());
     std::optional<QString> bundleIdentifier;
     if (const auto application = m_workspace->frontmostApplication())
         bundleIdentifier = application->bundleIdentifier;
@@ -128,25 +141,55 @@ void ClipboardMonitor::checkForChange() {
 }
 
 void ClipboardMonitor::storeClips() {
-    QList<NewClip> clips = m_reads->takeClips();
+    ClipboardReadWorker::Ended ended = m_reads->takeEnded();
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (NewClip& clip : clips)
-        m_storeQueue->enqueue(std::move(clip), now, m_historyLimitProvider());
+    for (NewClip& clip : ended.clips)
+        m_storeJobGiven = m_storeQueue->enqueue(std::move(clip), now, m_historyLimitProvider());
+    m_readThrough = ended.readThrough;
+    settleCatchUps();
+}
+
+void ClipboardMonitor::settleCatchUps() {
+    if (m_catchUps.empty())
+        return;
+    const quint64 storeDone = m_storeQueue->doneThrough();
+    std::vector<std::function<void()>> due;
+    for (auto it = m_catchUps.begin(); it != m_catchUps.end();) {
+        // Its read has ended: the clip, if it made one, is among the jobs given so far.
+        if (!it->storeJob && m_readThrough >= it->read)
+            it->storeJob = m_storeJobGiven;
+        if (it->storeJob && storeDone >= *it->storeJob) {
+            due.push_back(std::move(it->caughtUp));
+            it = m_catchUps.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // Called once the list is consistent: a callback may ask for another catch-up.
+    for (const std::function<void()>& caughtUp : due) {
+        if (caughtUp)
+            caughtUp();
+    }
 }
 
 void ClipboardMonitor::trimHistory(qint64 limit) {
     m_storeQueue->enqueueTrim(limit);
 }
 
-void ClipboardMonitor::captureNow() {
+void ClipboardMonitor::captureNow(std::function<void()> caughtUp) {
+    checkForChange();
+    m_catchUps.push_back({m_readRequested, std::nullopt, std::move(caughtUp)});
+    // Mostly the owner answers at once and nobody else holds the database: the panel then shows
+    // the copy in its first frame. The wait is bounded well inside that frame; what it does not
+    // see done is reported when it is.
     const auto deadline = std::chrono::steady_clock::now() + catchUpWait;
     const auto left = [deadline] {
         return std::max(std::chrono::milliseconds(0),
                         std::chrono::ceil<std::chrono::milliseconds>(
                             deadline - std::chrono::steady_clock::now()));
     };
-    checkForChange();
     m_reads->waitUntilIdle(left());
     storeClips();
     m_storeQueue->waitUntilIdle(left());
+    settleCatchUps();
 }

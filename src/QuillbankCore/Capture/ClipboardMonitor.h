@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class ClipStoreQueue;
 class ClipboardReadWorker;
@@ -41,10 +42,14 @@ public:
     // Starts following the pasteboard's changes; a second call does nothing. There is no stop.
     void start();
 
-    // Looks at once for a change not seen yet and gives its read and the store work a few
-    // milliseconds to finish, so that a copy made just before is in the list that the panel is
-    // about to read. It never waits longer: what is not done by then is recorded when it is.
-    void captureNow();
+    // Looks at once for a change not seen yet, so that a copy announced before the call reaches
+    // the list that the panel reads, and calls `caughtUp` on the main thread once every such copy
+    // is in the store (or is known to be lost: its owner's answer was too slow, too large or
+    // unusable, or the store failed). That is before returning when the read and the store work
+    // finish within a few milliseconds; the main thread never waits longer, and the call comes
+    // later, from the event loop, when they do. A read takes at most its own bounds; a store
+    // held by another process is waited for as long as it is held.
+    void captureNow(std::function<void()> caughtUp = {});
 
     // The history limit to trim to after each capture; gives 500 until replaced. An empty
     // function puts that default back.
@@ -74,6 +79,16 @@ private:
     bool hasPendingChange();
     // Hands the clips that have come back to the store's queue.
     void storeClips();
+    // Calls the catch-up callbacks whose copies are all done with.
+    void settleCatchUps();
+
+    struct CatchUp {
+        // The last read asked for before the catch-up; then, once it has ended, the last store
+        // job given by then.
+        quint64 read = 0;
+        std::optional<quint64> storeJob;
+        std::function<void()> caughtUp;
+    };
 
     std::shared_ptr<Pasteboard> m_pasteboard;
     std::shared_ptr<Workspace> m_workspace;
@@ -82,6 +97,10 @@ private:
     qint64 m_lastChangeCount;
     std::function<qint64()> m_historyLimitProvider;
     std::optional<qint64> m_selfWriteChangeCount;
+    quint64 m_readRequested = 0;
+    quint64 m_readThrough = 0;
+    quint64 m_storeJobGiven = 0;
+    std::vector<CatchUp> m_catchUps;
     std::shared_ptr<ClipStoreQueue> m_storeQueue;
     // Declared last, so destroyed first: no clip comes back once the rest is gone.
     std::unique_ptr<ClipboardReadWorker> m_reads;

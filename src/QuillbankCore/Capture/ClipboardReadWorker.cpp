@@ -42,12 +42,15 @@ ClipboardReadWorker::~ClipboardReadWorker() {
     m_thread->wait();
 }
 
-void ClipboardReadWorker::requestRead(SourceApp sourceApp) {
+quint64 ClipboardReadWorker::requestRead(SourceApp sourceApp) {
+    quint64 number = 0;
     {
         const std::lock_guard lock(m_mutex);
         m_request = std::move(sourceApp);
+        number = ++m_requested;
     }
     m_requestedOrStopping.notify_all();
+    return number;
 }
 
 bool ClipboardReadWorker::waitUntilIdle(std::chrono::milliseconds timeout) {
@@ -55,20 +58,17 @@ bool ClipboardReadWorker::waitUntilIdle(std::chrono::milliseconds timeout) {
     return m_idle.wait_for(lock, timeout, [this] { return !m_request && !m_reading; });
 }
 
-QList<NewClip> ClipboardReadWorker::takeClips() {
+ClipboardReadWorker::Ended ClipboardReadWorker::takeEnded() {
     const std::lock_guard lock(m_mutex);
-    return std::exchange(m_clips, {});
+    return {std::exchange(m_clips, {}), m_readThrough};
 }
 
 void ClipboardReadWorker::discardUnfinished() {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_request.reset();
-        m_clips.clear();
-        m_discardReading = m_reading;
-    }
-    // Without the request, the worker may be idle now.
-    m_idle.notify_all();
+    const std::lock_guard lock(m_mutex);
+    m_clips.clear();
+    // The reads asked for so far still run, so that their requests count as read, but their
+    // clips are dropped.
+    m_discardThrough = m_requested;
 }
 
 std::optional<NewClip> ClipboardReadWorker::readClip(const SourceApp& sourceApp) {
@@ -91,6 +91,8 @@ void ClipboardReadWorker::run() {
         if (m_stopping)
             return;
         const SourceApp sourceApp = *std::exchange(m_request, std::nullopt);
+        // Every request made so far reads what this read finds.
+        const quint64 number = m_requested;
         m_reading = true;
         lock.unlock();
 
@@ -98,16 +100,12 @@ void ClipboardReadWorker::run() {
 
         lock.lock();
         m_reading = false;
-        if (std::exchange(m_discardReading, false))
-            clip.reset();
-        const bool made = clip.has_value();
-        if (made)
+        if (clip && number > m_discardThrough)
             m_clips.append(*std::move(clip));
+        m_readThrough = number;
         m_idle.notify_all();
-        if (made) {
-            lock.unlock();
-            emit clipsReady();
-            lock.lock();
-        }
+        lock.unlock();
+        emit readEnded();
+        lock.lock();
     }
 }

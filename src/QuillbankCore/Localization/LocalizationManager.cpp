@@ -51,7 +51,8 @@ QString LocalizationManager::string(const QString& key) const {
 }
 
 QString LocalizationManager::string(const QString& key, qint64 argument) const {
-    QString text = string(key);
+    const QString singular = key + QStringLiteral(".one");
+    QString text = argument == 1 && m_table.contains(singular) ? m_table.value(singular) : string(key);
     return text.replace(QStringLiteral("%1"), QString::number(argument));
 }
 

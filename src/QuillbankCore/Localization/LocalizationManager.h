@@ -42,7 +42,9 @@ public:
     // The text of `key` in the current table, or the key itself when the table has none.
     QString string(const QString& key) const;
     // The text of a format key with its one argument filled in for "%1"; a text without "%1"
-    // (such as the key itself) is returned as it stands.
+    // (such as the key itself) is returned as it stands. Where the argument is a count, a table
+    // may give the text for one under "<key>.one"; every other count, and a table without that
+    // form, takes the key's own text.
     QString string(const QString& key, qint64 argument) const;
 
     QString resourceBundlePath() const { return m_resourceBundlePath; }

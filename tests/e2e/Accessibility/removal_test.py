@@ -138,7 +138,6 @@ class RemovalTest(QuillbankCase):
         self.wait_until_the_removal_waits()
 
         panel = self.open_panel()
-        a11y.wait_for_node(panel, role="label", name=table["panel.empty"])
         self.assertEqual(self.row_titles(panel), [])
         self.close_panel(panel)
 

@@ -126,6 +126,18 @@ TEST_F(PanelProgramE2E, ThePanelKeepsItsSizeAcrossRestarts) {
     EXPECT_EQ(again->geometry.size(), QSize(600, 500));
 }
 
+TEST_F(PanelProgramE2E, AStoredSizeLargerThanTheScreenShowsThePanelWithinTheScreen) {
+    writePreferences(R"({"panelWidth": 16384, "panelHeight": 16384})");
+    launch();
+    const auto panel = openPanel();
+    ASSERT_TRUE(panel) << describeWindows();
+    const QStringList screen = run("xdotool", {"getdisplaygeometry"}).split(' ');
+    ASSERT_EQ(screen.size(), 2);
+    const QRect root(0, 0, screen[0].toInt(), screen[1].toInt());
+    EXPECT_TRUE(root.contains(panel->geometry)) << describeWindows();
+    screenshot("panel-stored-size-larger-than-the-screen");
+}
+
 TEST_F(PanelProgramE2E, TheShortcutsTheTrayMenuShowsWorkWhileItIsOpen) {
     writePreferences(R"({"language": "en"})");
     launch();

@@ -97,9 +97,12 @@ TEST_F(RowViewTest, SubtitleIsTheKindAndTheTimeInTheInterfaceLanguage) {
               LocalizationManager::shared().string("type.text") + " · há 5 min.");
 }
 
-TEST_F(RowViewTest, TheHighlightIsARoundedTintOfTheHighlightColour) {
+TEST_F(RowViewTest, TheHighlightIsARoundedPatchOfTheHighlightColour) {
     palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Window, Qt::white);
+    // Stands out from white at 5.8:1, and white text reads on it: taken as it is.
     palette.setColor(QPalette::Highlight, QColor(0, 100, 200));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
     ItemRowView rows(nullptr);
     const ClipboardItem item = entry(ClipboardItemType::text, "x", now);
 
@@ -107,11 +110,7 @@ TEST_F(RowViewTest, TheHighlightIsARoundedTintOfTheHighlightColour) {
     const QImage highlighted = paintRow(item, true, rows);
 
     const QPoint inside(highlighted.width() - 20, highlighted.height() / 2);
-    const QColor tint = highlighted.pixelColor(inside);
-    // 22 % of the highlight colour over white.
-    EXPECT_NEAR(tint.red(), 255 - 0.22 * 255, 2);
-    EXPECT_NEAR(tint.green(), 255 - 0.22 * 155, 2);
-    EXPECT_NEAR(tint.blue(), 255 - 0.22 * 55, 2);
+    EXPECT_EQ(highlighted.pixelColor(inside), QColor(0, 100, 200));
     EXPECT_EQ(plain.pixelColor(inside), QColor(Qt::white));
     // The corners are rounded off.
     EXPECT_EQ(highlighted.pixelColor(0, 0), QColor(Qt::white));

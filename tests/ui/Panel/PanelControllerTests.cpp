@@ -34,8 +34,9 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"UserSize", QRect(0, 0, 1440, 875), QSize(600, 500), QPoint(420, 148)},
         PlacementCase{"SecondScreenBelowAPanelBar", QRect(1920, 32, 1280, 992), QSize(520, 440),
                       QPoint(2300, 268)},
+        // Not out of the area's top-left corner, where the search field is.
         PlacementCase{"LargerThanTheArea", QRect(0, 0, 400, 300), QSize(520, 440),
-                      QPoint(-60, -110)}),
+                      QPoint(0, 0)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PanelUiTest, ShowRunsItsStepsInOrder) {
@@ -44,11 +45,12 @@ TEST_F(PanelUiTest, ShowRunsItsStepsInOrder) {
     workspace->frontmost = editor;
     model()->setQuery("no such text");
     std::optional<RunningApplication> previousAtWillShow;
-    controller.onWillShow = [&] {
+    controller.onWillShow = [&](const std::function<void()>& caughtUp) {
         previousAtWillShow = controller.previousApp();
         // What the clipboard monitor would capture at this moment.
         store.addText("captured at show");
         EXPECT_EQ(model()->query(), "no such text");
+        caughtUp();
     };
 
     ASSERT_NO_FATAL_FAILURE(showPanel());
@@ -111,6 +113,21 @@ TEST_F(PanelUiTest, ASizeGivenAtStartIsShownAndAResizeIsReportedOnceHidden) {
     controller.setPanelSize(QSize(10, 10));
     EXPECT_GE(controller.panel()->width(), PanelView::minimumWidth);
     EXPECT_GE(controller.panel()->height(), PanelView::minimumHeight);
+}
+
+TEST_F(PanelUiTest, AStoredSizeLargerThanTheScreenShowsWithinItAndIsKept) {
+    std::vector<QSize> reported;
+    controller.onPanelResized = [&](const QSize& size) { reported.push_back(size); };
+    controller.setPanelSize(QSize(16384, 16384));
+    ASSERT_NO_FATAL_FAILURE(showPanel());
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(available.contains(controller.panel()->frameGeometry()))
+        << controller.panel()->width() << "x" << controller.panel()->height();
+    EXPECT_EQ(controller.panel()->size(), available.size());
+
+    // Not resized by the user: the stored size stays for a screen that holds it.
+    controller.hide();
+    EXPECT_TRUE(reported.empty());
 }
 
 TEST_F(PanelUiTest, TheWindowAndTheNextContentAreBuiltAheadOfTheShow) {

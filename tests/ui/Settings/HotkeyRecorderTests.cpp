@@ -1,5 +1,6 @@
 // The hot-key recorder with synthesized key events, as the X11 platform delivers them (native scan
 // code and keysym), over a small US keyboard layout, and as bare Qt key events.
+#include "DesktopFontCases.h"
 #include "Localization/LocalizationManager.h"
 #include "Platform/KeyboardLayout.h"
 #include "UI/Settings/HotkeyRecorderView.h"
@@ -465,4 +466,18 @@ TEST(HotkeyRecorderPainting, TheFrameShowsTheStateAndTheFocus) {
     const QColor fill = recording.pixelColor(inside);
     EXPECT_NEAR(fill.alphaF(), 0.15, 0.01);
     EXPECT_TRUE(near(fill, accent)) << fill.name().toStdString();
+}
+
+TEST(HotkeyRecorderPainting, ItsTextSizeFollowsTheDesktopFont) {
+    const QFont desktop = QApplication::font();
+    for (const DesktopFontCase& c : desktopFontCases()) {
+        SCOPED_TRACE(c.name);
+        QFont font = desktop;
+        c.resize(font);
+        QApplication::setFont(font);
+        HotkeyRecorderView recorder;
+        // 12 over a 13-point body text, as beside the form's other texts.
+        EXPECT_NEAR(c.sizeOf(recorder.font()), c.base * 12 / 13, 0.51);
+    }
+    QApplication::setFont(desktop);
 }

@@ -96,7 +96,7 @@ TEST(ClipStoreQueue, ALoweredLimitTrimsAfterTheCopiesWaitingWithTheOldOneAndIsNe
     EXPECT_EQ(items[0].textContent, QString("copy 3"));
     EXPECT_TRUE(items[1].textContent == QString("copy 2") ||
                 items[1].textContent == QString("copy 1"));
-    EXPECT_TRUE(told.startsWith("quillbank: 1 copies were not recorded")) << told.toStdString();
+    EXPECT_TRUE(told.startsWith("quillbank: 1 copy was not recorded")) << told.toStdString();
 }
 
 // A copy lost for another reason than a busy database is not lost without a word.

@@ -116,6 +116,57 @@ TEST_F(MonitorTest, CaptureNowReadsAChangeNotSeenYetAndConsumesIt) {
     EXPECT_EQ(reader->readsBegun(), 1);
 }
 
+// The panel reads the history once captureNow() reports: by then the copy announced before the
+// call is in the store, however late its owner answers or the database lets it in.
+TEST_F(MonitorTest, CaptureNowReportsOnceTheCopyAnnouncedBeforeItIsInTheStore) {
+    const auto monitor = startedMonitor();
+    bool reported = false;
+    monitor->captureNow([&] { reported = true; });
+    EXPECT_TRUE(reported) << "with nothing announced, the report comes at once";
+
+    enum class Delay { ownerAnswersLate, databaseHeld, ownerNeverAnswers };
+    struct Case {
+        const char* what;
+        Delay delay;
+        bool recorded;
+    };
+    const Case cases[] = {
+        {"the owner answers late", Delay::ownerAnswersLate, true},
+        {"another process holds the database", Delay::databaseHeld, true},
+        {"the owner never answers: the copy is lost", Delay::ownerNeverAnswers, false},
+    };
+    QStringList stored;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        waitForTheNextMillisecond();
+        const QString text = QString("copied before the showing: %1").arg(c.what);
+        std::optional<HeldDatabase> held;
+        if (c.delay == Delay::databaseHeld) {
+            held.emplace(temp.folder.filePath("quillbank.sqlite"));
+            ASSERT_TRUE(held->isHeld());
+        } else {
+            reader->closeGate();
+        }
+        copyText(text);
+
+        std::optional<QStringList> storedWhenReported;
+        monitor->captureNow([&] { storedWhenReported = storedTexts(); });
+        if (c.delay != Delay::databaseHeld) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return reader->isHolding(); }, 10000));
+        }
+        EXPECT_FALSE(storedWhenReported) << "reported before the copy could be stored";
+
+        if (c.delay == Delay::databaseHeld)
+            held.reset();
+        else
+            reader->openGate(c.delay == Delay::ownerAnswersLate);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return storedWhenReported.has_value(); }, 20000));
+        if (c.recorded)
+            stored.prepend(text);
+        EXPECT_EQ(*storedWhenReported, stored);
+    }
+}
+
 TEST_F(MonitorTest, ChangeWithoutUsableContentIsNotLookedAtAgain) {
     const auto monitor = makeMonitor();
     pasteboard->change({.data = {{"image/gif", "GIF89a"}}});

@@ -29,6 +29,7 @@ const QStringList allKeys = {
     "menu.quit",
     "menu.clearHistory",
     "clear.confirm.message",
+    "clear.confirm.message.one",
     "clear.confirm.remove",
     "clear.confirm.cancel",
     "panel.list.name",
@@ -57,6 +58,8 @@ const QStringList allKeys = {
     "firstStart.title",
     "firstStart.message",
     "firstStart.messageWithoutHotkey",
+    "hotkey.renamed.title",
+    "hotkey.renamed.message",
     "paste.damaged",
 };
 
@@ -118,6 +121,35 @@ TEST(LocalizationManager, MissingTextShowsTheKeyWithNothingFilledIn) {
     none.setLanguage(AppLanguage::english);
     EXPECT_EQ(none.string("menu.quit"), "menu.quit");
     EXPECT_EQ(none.string("settings.history.limit", 30), "settings.history.limit");
+}
+
+TEST(LocalizationManager, ACountOfOneTakesTheSingularFormInBothLanguages) {
+    struct Case {
+        AppLanguage language;
+        qint64 count;
+        QString expected;
+    };
+    const Case cases[] = {
+        {AppLanguage::english, 1, "Remove 1 entry?"},
+        {AppLanguage::english, 2, "Remove all 2 entries?"},
+        {AppLanguage::english, 0, "Remove all 0 entries?"},
+        {AppLanguage::english, 11, "Remove all 11 entries?"},
+        {AppLanguage::portuguese, 1, QString::fromUtf8("Remover 1 entrada?")},
+        {AppLanguage::portuguese, 2, "Remover todas as 2 entradas?"},
+        {AppLanguage::portuguese, 500, "Remover todas as 500 entradas?"},
+    };
+    LocalizationManager manager(shippedBundle, {});
+    for (const Case& c : cases) {
+        manager.setLanguage(c.language);
+        EXPECT_EQ(manager.string("clear.confirm.message", c.count), c.expected)
+            << qPrintable(AppLanguages::rawValue(c.language)) << " " << c.count;
+    }
+
+    // A table without the singular form keeps answering with the key's own text.
+    LocalizationManager older(ptOnlyBundle, {});
+    older.setLanguage(AppLanguage::portuguese);
+    EXPECT_EQ(older.string("settings.history.limit", 1), QString::fromUtf8("Guardar até 1 itens (pasta pt)"));
+    EXPECT_EQ(older.string("clear.confirm.message", 1), "clear.confirm.message");
 }
 
 TEST(LocalizationManager, LanguageFolderIsChosenByCodeThenLowerCaseThenTwoLetters) {

@@ -1,3 +1,4 @@
+#include "BusyStoreQueue.h"
 #include "PanelStore.h"
 #include "QtPrinters.h"
 #include "RawDatabase.h"
@@ -262,6 +263,47 @@ TEST_F(PanelModelTest, AFailedReadKeepsTheListReadBefore) {
     EXPECT_EQ(failed.count(), 1);
     EXPECT_EQ(model.items(), before);
     EXPECT_TRUE(model.hasReadHistory());
+}
+
+// A copy made just before the showing may come only with a list that arrives late: while the user
+// has neither moved the highlight nor typed, that list is highlighted on its first row.
+TEST_F(PanelModelTest, ALateListIsHighlightedOnItsFirstRowUntilTheUserMovesOrTypes) {
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        QString highlighted;
+    };
+    const std::vector<Case> cases = {
+        {"nothing done", [] {}, u"fresh 0"_s},
+        {"Down", [&] { model.moveSelection(1); }, u"older 1"_s},
+        {"a row chosen", [&] { model.setSelectedIndex(1); }, u"older 2"_s},
+        // Only the entries of this round match.
+        {"a query typed", [&] { model.setQuery(u"3"_s); }, u"newer 3"_s},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        // The showing: the query cleared, the list read at once, newest first.
+        const QString older = data.addText(u"older %1"_s.arg(i)).id;
+        data.addText(u"newer %1"_s.arg(i));
+        model.setQuery(QString());
+        model.followFirstRow();
+        reloadNow(model);
+        ASSERT_EQ(model.selectedItem()->textContent, u"newer %1"_s.arg(i));
+
+        data.addText(u"fresh %1"_s.arg(i));
+        QSignalSpy read(&model, &PanelViewModel::historyRead);
+        {
+            BusyStoreQueue busy(*data.temp.store, older);
+            model.reload();
+            ASSERT_TRUE(model.isReading());
+            c.act();
+        }
+        ASSERT_TRUE(read.wait(10000));
+
+        EXPECT_EQ(model.items().first().textContent, u"fresh %1"_s.arg(i));
+        EXPECT_EQ(model.selectedItem()->textContent, c.highlighted);
+    }
 }
 
 TEST_F(PanelModelTest, WithoutAStoreReloadKeepsTheList) {

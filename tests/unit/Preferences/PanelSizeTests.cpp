@@ -58,12 +58,21 @@ TEST_F(PanelSize, AStoredValueThatIsNotASizeReadsAsNone) {
         R"({"panelWidth": 0, "panelHeight": 500})",
         R"({"panelWidth": -600, "panelHeight": 500})",
         R"({"panelWidth": 600, "panelHeight": 99999999999})",
+        R"({"panelWidth": 99999999999, "panelHeight": 500})",
+        R"({"panelWidth": 16385, "panelHeight": 500})",
+        R"({"panelWidth": 600, "panelHeight": 16385})",
         R"({"panelWidth": true, "panelHeight": 500})",
     };
     for (const QByteArray& json : cases) {
         write(json);
         EXPECT_EQ(SettingsStore(defaults()).panelSize(), std::nullopt) << json.constData();
     }
+}
+
+TEST_F(PanelSize, TheLargestSideIsStillASize) {
+    // Held to the screen when shown, not here: a larger monitor may come back.
+    write(R"({"panelWidth": 16384, "panelHeight": 16384})");
+    EXPECT_EQ(SettingsStore(defaults()).panelSize(), QSize(16384, 16384));
 }
 
 } // namespace

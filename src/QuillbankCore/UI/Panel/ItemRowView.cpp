@@ -2,6 +2,7 @@
 
 #include "Localization/LocalizationManager.h"
 #include "ClipboardItemDisplay.h"
+#include "DesktopFont.h"
 #include "PanelStyle.h"
 #include "PanelViewModel.h"
 #include "ThumbnailProvider.h"
@@ -57,12 +58,7 @@ ItemRowView::ItemRowView(ThumbnailProvider* thumbnailProvider, QObject* parent)
 ItemRowView::~ItemRowView() = default;
 
 QFont ItemRowView::captionFont(const QFont& font) {
-    QFont caption = font;
-    if (font.pixelSize() > 0)
-        caption.setPixelSize(qMax(8, font.pixelSize() * 5 / 6));
-    else
-        caption.setPointSizeF(qMax(7.0, font.pointSizeF() * 5 / 6));
-    return caption;
+    return DesktopFont::scaled(font, captionFontSize);
 }
 
 QString ItemRowView::subtitle(const ClipboardItem& item, const QDateTime& now,
@@ -92,17 +88,22 @@ void ItemRowView::paint(QPainter* painter, const QStyleOptionViewItem& option,
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
+    QColor textColor = option.palette.color(QPalette::Active, QPalette::Text);
+    QColor secondaryColor = PanelStyle::secondaryColor(option.palette);
     if (selected) {
+        const PanelStyle::Highlight highlight = PanelStyle::highlight(option.palette);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(PanelStyle::rowHighlightColor(option.palette));
+        painter->setBrush(highlight.fill);
         painter->drawRoundedRect(QRectF(row), highlightCornerRadius, highlightCornerRadius);
+        textColor = highlight.text;
+        secondaryColor = highlight.secondaryText;
     }
 
     const QRect content =
         row.adjusted(horizontalPadding, verticalPadding, -horizontalPadding, -verticalPadding);
     const QRect square(content.left(), content.center().y() - leadingSize / 2 + 1, leadingSize,
                        leadingSize);
-    paintLeading(painter, square, item, option);
+    paintLeading(painter, square, item, secondaryColor);
 
     const QFont captionFont = ItemRowView::captionFont(option.font);
     const QFontMetrics titleMetrics(option.font);
@@ -113,14 +114,14 @@ void ItemRowView::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const int top = content.top() + (content.height() - textsHeight) / 2;
 
     painter->setFont(option.font);
-    painter->setPen(option.palette.color(QPalette::Active, QPalette::Text));
+    painter->setPen(textColor);
     painter->drawText(
         QRect(textLeft, top, textWidth, titleMetrics.height()),
         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
         ClipboardItemDisplay::isolated(elidedTitle(title, titleMetrics, textWidth)));
 
     painter->setFont(captionFont);
-    painter->setPen(PanelStyle::secondaryColor(option.palette));
+    painter->setPen(secondaryColor);
     painter->drawText(
         QRect(textLeft, top + titleMetrics.height() + lineSpacing, textWidth,
               captionMetrics.height()),
@@ -131,7 +132,7 @@ void ItemRowView::paint(QPainter* painter, const QStyleOptionViewItem& option,
 }
 
 void ItemRowView::paintLeading(QPainter* painter, const QRect& square, const ClipboardItem& item,
-                               const QStyleOptionViewItem& option) const {
+                               const QColor& iconColor) const {
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     if (item.type == ClipboardItemType::image && m_thumbnailProvider) {
         // A row painted ahead, off screen, may have been painted at another pixel ratio.
@@ -149,8 +150,7 @@ void ItemRowView::paintLeading(QPainter* painter, const QRect& square, const Cli
             return;
         }
     }
-    const QPixmap icon = PanelStyle::icon(PanelStyle::iconName(item.type), iconSize,
-                                          PanelStyle::secondaryColor(option.palette), dpr);
+    const QPixmap icon = PanelStyle::icon(PanelStyle::iconName(item.type), iconSize, iconColor, dpr);
     painter->drawPixmap(QPointF(square.left() + (leadingSize - iconSize) / 2.0,
                                 square.top() + (leadingSize - iconSize) / 2.0),
                         icon);

@@ -14,8 +14,8 @@ class ThumbnailProvider;
 
 // Paints one history entry as a row of the panel's list: a 28-point square with the entry's
 // thumbnail or its kind's icon, the title on one line cut with an ellipsis, and under it the kind
-// and the time since the entry was copied; the highlighted row sits on a rounded tint of the
-// palette's highlight colour.
+// and the time since the entry was copied; the highlighted row sits on a rounded patch of the
+// palette's highlight colour, in its highlighted-text colour.
 //
 // A delegate belongs to one panel view: the thumbnails it asked for live as long as it does, so
 // every showing of the panel asks the provider (and its cache) again.
@@ -49,6 +49,9 @@ public:
     // The thumbnail this row view shows for the entry `id`, once it has arrived.
     bool hasThumbnail(const QString& id) const { return m_thumbnails.contains(id); }
 
+    // The second line's text size against a 13-point body text (see DesktopFont); the title
+    // is the body text.
+    static constexpr qreal captionFontSize = 10;
     // The caption font of the second line, derived from the row's font.
     static QFont captionFont(const QFont& font);
 
@@ -59,7 +62,7 @@ signals:
 private:
     void requestThumbnail(const ClipboardItem& item, qreal devicePixelRatio) const;
     void paintLeading(QPainter* painter, const QRect& square, const ClipboardItem& item,
-                      const QStyleOptionViewItem& option) const;
+                      const QColor& iconColor) const;
 
     ThumbnailProvider* m_thumbnailProvider;
     // Rounded, scaled pictures by entry id, and the ids already asked for.

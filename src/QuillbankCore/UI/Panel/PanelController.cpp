@@ -3,6 +3,7 @@
 #include "FloatingPanel.h"
 #include "HistoryListView.h"
 #include "ItemRowView.h"
+#include "PanelGeometry.h"
 #include "PanelView.h"
 #include "PanelViewModel.h"
 #include "Storage/HistoryStore.h"
@@ -56,9 +57,11 @@ PanelController::PanelController(std::shared_ptr<HistoryStore> store,
     , m_viewModel(new PanelViewModel(store, loadLimit, this))
     , m_thumbnailProvider(new ThumbnailProvider(std::move(store), thumbnailPixels(), this))
     , m_workspace(std::move(workspace))
-    , m_windowHints(FloatingWindowHints::makeDefault()) {
+    , m_windowHints(FloatingWindowHints::makeDefault())
+    , m_wantedSize(FloatingPanel::initialWidth, FloatingPanel::initialHeight) {
     connect(m_viewModel, &PanelViewModel::historyRead, m_thumbnailProvider,
             &ThumbnailProvider::retainOnly);
+    connect(m_viewModel, &PanelViewModel::listStateChanged, this, &PanelController::listSettled);
 }
 
 int PanelController::thumbnailPixels() {
@@ -181,8 +184,9 @@ void PanelController::prepareWindow() {
 }
 
 void PanelController::setPanelSize(const QSize& size) {
+    m_wantedSize = size;
     ensurePanel();
-    m_panel->resize(size.expandedTo(m_panel->minimumSizeHint()));
+    position(m_panel);
 }
 
 QSize PanelController::panelSize() const {
@@ -206,9 +210,20 @@ void PanelController::clearFinished() {
 
 void PanelController::show() {
     m_previousApp = m_workspace ? m_workspace->frontmostApplication() : std::nullopt;
-    if (onWillShow)
-        onWillShow();
+    const quint64 showing = ++m_showing;
+    m_commitWaits = false;
+    m_catchingUp = bool(onWillShow);
+    if (onWillShow) {
+        m_inWillShow = true;
+        onWillShow([self = QPointer<PanelController>(this), showing] {
+            if (self)
+                self->caughtUp(showing);
+        });
+        m_inWillShow = false;
+    }
+    m_viewModel->setCatchingUp(m_catchingUp);
     m_viewModel->setQuery(QString());
+    m_viewModel->followFirstRow();
     m_viewModel->reload();
     // A removal still on its way to the store must not bring its entry back.
     for (const QString& id : std::as_const(m_removing))
@@ -232,7 +247,55 @@ void PanelController::show() {
         QApplication::setActiveWindow(m_panel);
 }
 
+void PanelController::caughtUp(quint64 showing) {
+    if (showing != m_showing || !m_catchingUp)
+        return;
+    m_catchingUp = false;
+    // Within the showing's own catch-up, the read that follows it finds the copies.
+    if (m_inWillShow)
+        return;
+    // Read at once and handed over when it comes: the main thread does not wait for it. Asked
+    // for before the catch-up counts as over, so that a commit waiting for it keeps waiting.
+    if (m_panel && m_panel->isVisible())
+        m_viewModel->reload(std::chrono::milliseconds(0));
+    m_viewModel->setCatchingUp(false);
+}
+
+bool PanelController::awaitsFreshList() const {
+    return m_viewModel->isListPending();
+}
+
+void PanelController::listSettled() {
+    if (!m_commitWaits || awaitsFreshList())
+        return;
+    m_commitWaits = false;
+    if (!m_panel || !m_panel->isVisible())
+        return;
+    if (const auto item = m_viewModel->selectedItem())
+        commit(*item);
+}
+
+void PanelController::commitHighlighted() {
+    // The highlight on the first row of a list that may still lack the copy made just before the
+    // showing: what the user means is the first row of the list that holds it.
+    if (m_viewModel->followsFirstRow() && awaitsFreshList()) {
+        m_commitWaits = true;
+        return;
+    }
+    if (const auto item = m_viewModel->selectedItem())
+        commit(*item);
+}
+
+void PanelController::commitClicked(const ClipboardItem& item) {
+    const std::optional<ClipboardItem> highlighted = m_viewModel->selectedItem();
+    if (highlighted && highlighted->id == item.id)
+        commitHighlighted();
+    else
+        commit(item);
+}
+
 void PanelController::hide() {
+    m_commitWaits = false;
     removeKeyMonitor();
     if (!m_panel || !m_panel->isVisible())
         return;
@@ -245,6 +308,7 @@ void PanelController::hide() {
     });
     if (m_panel->size() != m_shownSize) {
         m_shownSize = m_panel->size();
+        m_wantedSize = m_shownSize;
         if (onPanelResized)
             onPanelResized(m_shownSize);
     }
@@ -295,7 +359,7 @@ PanelView* PanelController::makeRootView() {
     QPointer<PanelController> self(this);
     return new PanelView(m_viewModel, m_thumbnailProvider, [self](const ClipboardItem& item) {
         if (self)
-            self->commit(item);
+            self->commitClicked(item);
     });
 }
 
@@ -308,19 +372,24 @@ void PanelController::commit(const ClipboardItem& item) {
 }
 
 QPoint PanelController::placement(const QRect& available, const QSize& size) {
-    const QRectF area(available);
-    const qreal x = area.center().x() - size.width() * 0.5;
-    const qreal y = area.center().y() - size.height() * 0.5 - placementLift;
-    return QPointF(x, y).toPoint();
+    return PanelGeometry::within(available, size, size, placementLift).topLeft();
 }
 
 void PanelController::position(FloatingPanel* panel) {
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    if (!screen)
+    if (!screen) {
+        panel->resize(m_wantedSize.expandedTo(panel->minimumSizeHint()));
         return;
-    panel->move(placement(screen->availableGeometry(), panel->frameGeometry().size()));
+    }
+    // Held to the screen it shows on at every showing; the size the user gave is kept for a
+    // larger one.
+    const QRect frame = PanelGeometry::within(screen->availableGeometry(), m_wantedSize,
+                                              panel->minimumSizeHint().expandedTo(panel->minimumSize()),
+                                              placementLift);
+    panel->resize(frame.size());
+    panel->move(frame.topLeft());
 }
 
 void PanelController::installKeyMonitor() {
@@ -365,8 +434,7 @@ bool PanelController::handleKey(QKeyEvent* event) {
     switch (*keyCode) {
     case returnKey:
     case keypadEnterKey:
-        if (const auto item = m_viewModel->selectedItem())
-            commit(*item);
+        commitHighlighted();
         return true;
     case escapeKey:
         hide();

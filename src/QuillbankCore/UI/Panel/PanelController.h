@@ -57,7 +57,8 @@ public:
     // screen once that read is in.
     void prepare();
 
-    // The size the panel is shown at; the user's resizing changes it.
+    // The size the panel is shown at, as far as the screen it shows on holds it; the user's
+    // resizing changes it.
     void setPanelSize(const QSize& size);
     QSize panelSize() const;
 
@@ -73,8 +74,12 @@ public:
     std::optional<RunningApplication> previousApp() const { return m_previousApp; }
     void setPreviousApp(std::optional<RunningApplication> application);
 
-    // Runs at the start of every show.
-    std::function<void()> onWillShow;
+    // Runs at the start of every show, to bring the copies announced so far into the store. The
+    // function it is given is to be called on the main thread once they are in: at once, or
+    // later, when the panel reads the list again. Until then, and until the list read for it has
+    // come, Return (or a click on the highlighted row) waits while the highlight is the first
+    // row's, and then commits the first row of that list.
+    std::function<void(std::function<void()> caughtUp)> onWillShow;
     // Receives the chosen entry, once the panel is hidden.
     std::function<void(const ClipboardItem&)> onCommit;
     // Receives the entry that Shift+Delete took out of the list; the store's part is its own.
@@ -92,7 +97,7 @@ public:
     bool keyMonitorInstalled() const { return m_keyMonitorInstalled; }
 
     // The top-left corner for a window of `size` centred horizontally on `available` with its
-    // centre `placementLift` above the area's centre.
+    // centre `placementLift` above the area's centre, moved back inside the area where it fits.
     static QPoint placement(const QRect& available, const QSize& size);
 
 protected:
@@ -121,6 +126,14 @@ private:
     // The key table; true when the key was taken.
     bool handleKey(QKeyEvent* event);
     void commit(const ClipboardItem& item);
+    // Commits the highlighted entry, or once the list holds what the showing waits for.
+    void commitHighlighted();
+    void commitClicked(const ClipboardItem& item);
+    // Whether the list the user acts on may still lack a copy announced before the showing.
+    bool awaitsFreshList() const;
+    void caughtUp(quint64 showing);
+    // Carries out a commit that waited, once the list is the fresh one.
+    void listSettled();
     void panelResignedActive();
     void settleResignation(int round);
 
@@ -132,6 +145,8 @@ private:
     // The content of the next show, built ahead of it.
     PanelView* m_nextView = nullptr;
     QSize m_shownSize;
+    // The size the user gave the panel; a smaller screen shows it smaller.
+    QSize m_wantedSize;
     // Entries taken out of the list whose removal the store has not finished.
     QSet<QString> m_removing;
     int m_clearsUnderWay = 0;
@@ -140,4 +155,9 @@ private:
     // before that belongs to an earlier showing.
     bool m_activatedSinceShow = false;
     std::optional<RunningApplication> m_previousApp;
+    // The number of the current showing, which the catch-up it started reports with.
+    quint64 m_showing = 0;
+    bool m_catchingUp = false;
+    bool m_inWillShow = false;
+    bool m_commitWaits = false;
 };

@@ -5,6 +5,10 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
+#include <QtMath>
+
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -33,6 +37,48 @@ void keepIcon(const QString& key, const QPixmap& pixmap) {
     cache.insert(key, pixmap);
 }
 
+// The rows stand out from the panel at this ratio, and their texts read at this one.
+constexpr qreal rowContrast = 3.0;
+constexpr qreal textContrast = 4.5;
+constexpr int mixSteps = 20;
+
+qreal relativeLuminance(const QColor& color) {
+    const auto linear = [](qreal channel) {
+        return channel <= 0.04045 ? channel / 12.92 : qPow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) +
+           0.0722 * linear(color.blueF());
+}
+
+QColor mixed(const QColor& from, const QColor& toward, qreal share) {
+    return QColor::fromRgbF(float(from.redF() + (toward.redF() - from.redF()) * share),
+                            float(from.greenF() + (toward.greenF() - from.greenF()) * share),
+                            float(from.blueF() + (toward.blueF() - from.blueF()) * share));
+}
+
+// The first of the colours from `from` to `toward`, in even steps, that is `good`.
+std::optional<QColor> firstMix(const QColor& from, const QColor& toward,
+                               const std::function<bool(const QColor&)>& good) {
+    for (int step = 0; step <= mixSteps; ++step) {
+        const QColor color = mixed(from, toward, qreal(step) / mixSteps);
+        if (good(color))
+            return color;
+    }
+    return std::nullopt;
+}
+
+// Black or white, whichever stands further from `color`.
+QColor farthestExtreme(const QColor& color) {
+    return PanelStyle::contrast(color, Qt::black) >= PanelStyle::contrast(color, Qt::white)
+               ? QColor(Qt::black)
+               : QColor(Qt::white);
+}
+
+QColor opaque(QColor color) {
+    color.setAlpha(255);
+    return color;
+}
+
 } // namespace
 
 QString PanelStyle::iconName(ClipboardItemType type) {
@@ -57,10 +103,37 @@ QColor PanelStyle::secondaryColor(const QPalette& palette) {
     return color;
 }
 
-QColor PanelStyle::rowHighlightColor(const QPalette& palette) {
-    QColor color = palette.color(QPalette::Active, QPalette::Highlight);
-    color.setAlphaF(0.22f);
-    return color;
+qreal PanelStyle::contrast(const QColor& first, const QColor& second) {
+    const qreal a = relativeLuminance(first);
+    const qreal b = relativeLuminance(second);
+    return (qMax(a, b) + 0.05) / (qMin(a, b) + 0.05);
+}
+
+PanelStyle::Highlight PanelStyle::highlight(const QPalette& palette) {
+    // The rows lie on the panel's own background.
+    const QColor background = opaque(palette.color(QPalette::Active, QPalette::Window));
+    const QColor away = farthestExtreme(background);
+    const auto standsOut = [&](const QColor& fill) {
+        return contrast(fill, background) >= rowContrast;
+    };
+    QColor fill = firstMix(opaque(palette.color(QPalette::Active, QPalette::Highlight)), away,
+                           standsOut)
+                      .value_or(away);
+    QColor text = opaque(palette.color(QPalette::Active, QPalette::HighlightedText));
+    if (contrast(text, fill) < textContrast) {
+        // Further from the text, as long as the row still stands out; else another text colour.
+        const std::optional<QColor> clearer =
+            firstMix(fill, farthestExtreme(text), [&](const QColor& candidate) {
+                return standsOut(candidate) && contrast(text, candidate) >= textContrast;
+            });
+        if (clearer)
+            fill = *clearer;
+        else
+            text = farthestExtreme(fill);
+    }
+    QColor secondaryText = text;
+    secondaryText.setAlphaF(0.75f);
+    return {fill, text, secondaryText};
 }
 
 QPixmap PanelStyle::icon(const QString& name, int size, const QColor& color,

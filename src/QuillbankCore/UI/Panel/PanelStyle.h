@@ -23,8 +23,21 @@ public:
 
     // Text of lesser weight: the palette's text colour, partly transparent.
     static QColor secondaryColor(const QPalette& palette);
-    // Behind the highlighted row: the palette's highlight colour at 22 % opacity.
-    static QColor rowHighlightColor(const QPalette& palette);
+
+    // The highlighted row: its background, and the colours of its texts.
+    struct Highlight {
+        QColor fill;
+        QColor text;
+        QColor secondaryText;
+    };
+    // The palette's highlight and highlighted-text colours, changed only as far as the row must
+    // stand out from the others (on the window's colour) at 3:1 and its text read on it at
+    // 4.5:1: the highlight is made lighter on a dark background and darker on a light one; a
+    // text colour that still does not read gives way to black or white.
+    static Highlight highlight(const QPalette& palette);
+
+    // The contrast ratio of two opaque colours, from 1 (the same) to 21 (black and white).
+    static qreal contrast(const QColor& first, const QColor& second);
 
     // The icon `name` at `size` device-independent pixels, filled with `color`; kept once made
     // (main thread only). A null pixmap when no such icon is shipped.

@@ -1,6 +1,7 @@
 #include "PanelView.h"
 
 #include "Localization/LocalizationManager.h"
+#include "DesktopFont.h"
 #include "HistoryListView.h"
 #include "ItemRowView.h"
 #include "PanelStyle.h"
@@ -91,6 +92,7 @@ PanelView::PanelView(PanelViewModel* viewModel, ThumbnailProvider* thumbnailProv
     layout->addWidget(m_content, 1);
 
     connect(viewModel, &PanelViewModel::itemsChanged, this, &PanelView::onItemsChanged);
+    connect(viewModel, &PanelViewModel::listStateChanged, this, &PanelView::onItemsChanged);
     connect(viewModel, &PanelViewModel::selectedIndexChanged, this,
             &PanelView::onSelectedIndexChanged);
     connect(viewModel, &PanelViewModel::queryChanged, this, &PanelView::onQueryChanged);
@@ -115,9 +117,7 @@ QWidget* PanelView::makeSearchRow() {
     QPalette palette = m_searchField->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     m_searchField->setPalette(palette);
-    QFont font = m_searchField->font();
-    font.setPixelSize(searchFontPixelSize);
-    m_searchField->setFont(font);
+    m_searchField->setFont(DesktopFont::scaled(m_searchField->font(), searchFontSize));
     m_searchField->setText(m_viewModel->query());
     m_searchField->installEventFilter(this);
     // Every edit hands the whole text to the model, which filters at once.
@@ -164,8 +164,9 @@ bool PanelView::showsList() const {
 void PanelView::onItemsChanged() {
     const bool empty = m_viewModel->items().isEmpty();
     const bool listWasShown = showsList();
-    // Until the history has been read, no list is not an empty history.
-    const bool showEmptyState = empty && m_viewModel->hasReadHistory();
+    // No list is not an empty history until a read has found it so: a list read at an earlier
+    // showing, or none yet, while this showing's read or copies are awaited or its read failed.
+    const bool showEmptyState = empty && m_viewModel->isListSettled();
     m_content->setCurrentWidget(showEmptyState ? m_emptyState : static_cast<QWidget*>(m_list));
     showHighlight();
     // A list that comes back after the empty state starts at its top.

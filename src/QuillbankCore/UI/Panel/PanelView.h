@@ -28,7 +28,8 @@ class PanelView final : public QWidget {
 public:
     static constexpr int minimumWidth = 480;
     static constexpr int minimumHeight = 360;
-    static constexpr int searchFontPixelSize = 15;
+    // The search field's text size against a 13-point body text (see DesktopFont).
+    static constexpr qreal searchFontSize = 15;
     static constexpr int searchIconSize = 16;
     static constexpr int emptyIconSize = 34;
 

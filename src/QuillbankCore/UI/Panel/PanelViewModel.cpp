@@ -38,7 +38,7 @@ PanelViewModel::PanelViewModel(std::shared_ptr<HistoryStore> store, qint64 loadL
     if (m_store) {
         m_reader = new PanelHistoryReader(m_store, this);
         m_reader->onListRead = [this](const QList<PanelEntry>& entries) {
-            applyList(entries, true);
+            applyList(entries);
         };
         m_reader->onCounts = [this](const QString& id, qint64 lines, qint64 files) {
             updateCounts(id, lines, files);
@@ -50,6 +50,8 @@ PanelViewModel::PanelViewModel(std::shared_ptr<HistoryStore> store, qint64 loadL
         m_reader->onSearchFinished = [this] { m_searching = false; };
         m_reader->onReadFailed = [this] {
             m_reading = false;
+            m_readFailed = true;
+            announceListState();
             emit readFailed();
         };
     }
@@ -62,9 +64,14 @@ PanelViewModel::PanelViewModel(std::shared_ptr<HistoryStore> store, qint64 loadL
 PanelViewModel::~PanelViewModel() = default;
 
 void PanelViewModel::setQuery(const QString& query) {
+    m_followFirstRow = false;
     m_query = query;
     applyFilter();
     emit queryChanged();
+}
+
+void PanelViewModel::followFirstRow() {
+    m_followFirstRow = true;
 }
 
 void PanelViewModel::reload(std::chrono::milliseconds wait) {
@@ -72,9 +79,23 @@ void PanelViewModel::reload(std::chrono::milliseconds wait) {
         return;
     m_reading = true;
     if (std::optional<QList<PanelEntry>> entries = m_reader->read(m_loadLimit, wait))
-        applyList(*std::move(entries), false);
+        applyList(*std::move(entries));
     else if (!m_reader->isAnswerPending())
         m_reading = false;
+    announceListState();
+}
+
+void PanelViewModel::setCatchingUp(bool catchingUp) {
+    m_catchingUp = catchingUp;
+    announceListState();
+}
+
+void PanelViewModel::announceListState() {
+    const std::pair<bool, bool> state{isListPending(), isListSettled()};
+    if (state == m_listState)
+        return;
+    m_listState = state;
+    emit listStateChanged();
 }
 
 void PanelViewModel::setWithheld(QSet<QString> ids) {
@@ -84,17 +105,19 @@ void PanelViewModel::setWithheld(QSet<QString> ids) {
 void PanelViewModel::setWithholdingAll(bool withholding) {
     m_withholdingAll = withholding;
     if (withholding && !m_entries.isEmpty())
-        applyList({}, false);
+        applyList({});
 }
 
-void PanelViewModel::applyList(QList<PanelEntry> entries, bool keepHighlight) {
+void PanelViewModel::applyList(QList<PanelEntry> entries) {
     if (m_withholdingAll)
         entries.clear();
     // A list read before a removal reached the store, or answered late, still holds the entry.
     if (!m_withheld.isEmpty())
         entries.removeIf([&](const PanelEntry& e) { return m_withheld.contains(e.item().id); });
-    // A list that arrives after the showing began keeps the entry the user may have moved to.
-    const std::optional<ClipboardItem> highlighted = keepHighlight ? selectedItem() : std::nullopt;
+    // A list that arrives after the user moved the highlight or searched keeps the entry they
+    // chose.
+    const std::optional<ClipboardItem> highlighted =
+        m_followFirstRow ? std::nullopt : selectedItem();
     m_entries = std::move(entries);
     m_entryById.clear();
     QSet<QString> ids;
@@ -105,6 +128,7 @@ void PanelViewModel::applyList(QList<PanelEntry> entries, bool keepHighlight) {
     m_titles = QList<std::optional<QString>>(m_entries.size());
     m_foldedTitles = QList<std::optional<QByteArray>>(m_entries.size());
     m_hasRead = true;
+    m_readFailed = false;
     m_reading = false;
     applyFilter();
     if (highlighted) {
@@ -112,8 +136,9 @@ void PanelViewModel::applyList(QList<PanelEntry> entries, bool keepHighlight) {
             return i.id == highlighted->id;
         });
         if (at != m_items.cend() && at != m_items.cbegin())
-            setSelectedIndex(at - m_items.cbegin());
+            highlightRow(at - m_items.cbegin());
     }
+    announceListState();
     emit historyRead(ids);
 }
 
@@ -219,7 +244,7 @@ void PanelViewModel::addMatch(const QString& id) {
     emit itemsChanged();
     // The highlight stays on its entry.
     if (hadRows && row <= m_selectedIndex)
-        setSelectedIndex(m_selectedIndex + 1);
+        highlightRow(m_selectedIndex + 1);
 }
 
 void PanelViewModel::updateCounts(const QString& id, qint64 lines, qint64 files) {
@@ -256,6 +281,11 @@ void PanelViewModel::moveSelection(qint64 step) {
 }
 
 void PanelViewModel::setSelectedIndex(qint64 index) {
+    m_followFirstRow = false;
+    highlightRow(index);
+}
+
+void PanelViewModel::highlightRow(qint64 index) {
     const qint64 previous = m_selectedIndex;
     m_selectedIndex = index;
     const QList<int> roles{IsSelectedRole};
@@ -294,7 +324,7 @@ void PanelViewModel::removeItem(const QString& id) {
         return;
     endRemoveRows();
     emit itemsChanged();
-    setSelectedIndex(std::clamp<qint64>(m_selectedIndex, 0, std::max<qint64>(m_items.size() - 1, 0)));
+    highlightRow(std::clamp<qint64>(m_selectedIndex, 0, std::max<qint64>(m_items.size() - 1, 0)));
 }
 
 QString PanelViewModel::spokenText(qsizetype entry) const {

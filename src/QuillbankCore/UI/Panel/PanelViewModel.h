@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class HistoryStore;
 class PanelHistoryReader;
@@ -67,24 +68,42 @@ public:
     QString query() const { return m_query; }
 
     // Stores the text and filters the loaded entries again, which puts the highlight on the first
-    // row; also when the text equals the current one.
+    // row; also when the text equals the current one. The highlight then keeps to its entry when a
+    // list arrives late (see followFirstRow()).
     void setQuery(const QString& query);
 
+    // Until the highlight is moved or a query is set, a list that arrives late is highlighted on
+    // its first row, as a list read at once would be: the entry the user means by Return is the
+    // newest, and a copy made just before the showing may come only with the late list.
+    void followFirstRow();
+    bool followsFirstRow() const { return m_followFirstRow; }
+
     // Reads the newest entries from the store and filters them, waiting `wait` at most; a read
-    // that takes longer, or fails, leaves the list read last in place until it is answered.
+    // that takes longer, or fails, leaves the list read last in place until it is answered. The
+    // new list is highlighted on its first row, or on the entry chosen since followFirstRow().
     void reload(std::chrono::milliseconds wait = readWait);
 
     // Whether a read has succeeded: until then an empty list says nothing about the history.
     bool hasReadHistory() const { return m_hasRead; }
     // Whether the answer of the last reload() is still to come.
     bool isReading() const { return m_reading; }
+    // Copies announced before the showing may still be on their way to the store; the owner
+    // reloads once they are in, and then clears this.
+    void setCatchingUp(bool catchingUp);
+    // Whether the list may still change for this showing: a read is awaited or copies are.
+    bool isListPending() const { return m_reading || m_catchingUp; }
+    // Whether the list is what the history holds now: the last read was answered and nothing more
+    // is awaited. Only then does an empty list mean that nothing is there (or matches).
+    bool isListSettled() const { return m_hasRead && !m_readFailed && !isListPending(); }
     // Whether the whole texts of long entries are still being searched for the query.
     bool isSearching() const { return m_searching; }
 
-    // Moves the highlight by `step` rows, wrapping at both ends; nothing on an empty list.
+    // Moves the highlight by `step` rows, wrapping at both ends; nothing on an empty list. The
+    // highlight then keeps to its entry when a list arrives late.
     void moveSelection(qint64 step);
 
-    // Puts the highlight on `index`, which the caller keeps inside the list.
+    // Puts the highlight on `index`, which the caller keeps inside the list. The highlight then
+    // keeps to its entry when a list arrives late.
     void setSelectedIndex(qint64 index);
 
     // Takes the entry out of the list; the highlight stays at its place (on the new last row when
@@ -117,9 +136,13 @@ signals:
     void historyRead(const QSet<QString>& ids);
     // A read failed: the list read before stays.
     void readFailed();
+    // isListPending() or isListSettled() changed.
+    void listStateChanged();
 
 private:
-    void applyList(QList<PanelEntry> entries, bool keepHighlight);
+    void applyList(QList<PanelEntry> entries);
+    void highlightRow(qint64 index);
+    void announceListState();
     void applyFilter();
     void addMatch(const QString& id);
     void updateCounts(const QString& id, qint64 lines, qint64 files);
@@ -148,6 +171,11 @@ private:
     bool m_hasRead = false;
     bool m_searching = false;
     bool m_reading = false;
+    bool m_readFailed = false;
+    bool m_catchingUp = false;
+    // As last announced: pending, settled.
+    std::pair<bool, bool> m_listState{false, false};
+    bool m_followFirstRow = true;
     QSet<QString> m_withheld;
     bool m_withholdingAll = false;
 };

@@ -4,6 +4,7 @@
 #include "Localization/LocalizationManager.h"
 #include "Platform/KeyCodeTable.h"
 #include "Platform/KeyboardLayout.h"
+#include "UI/Panel/DesktopFont.h"
 #include "UI/Settings/HotkeyRecorderAccessible.h"
 
 #include <QFocusEvent>
@@ -18,7 +19,8 @@ constexpr quint32 escapeKeyCode = 53;
 constexpr int recorderWidth = 130;
 constexpr int recorderHeight = 26;
 constexpr qreal cornerRadius = 6;
-constexpr int fontPixelSize = 12;
+// Against a 13-point body text (see DesktopFont).
+constexpr qreal fontSize = 12;
 
 // Keys that only modify others: pressed alone they are no combination yet.
 bool isModifierKey(int key) {
@@ -49,9 +51,7 @@ HotkeyRecorderView::HotkeyRecorderView(QWidget* parent)
     // Reachable with Tab like any control; reaching it starts nothing.
     setFocusPolicy(Qt::StrongFocus);
     setFixedSize(recorderWidth, recorderHeight);
-    QFont textFont = font();
-    textFont.setPixelSize(fontPixelSize);
-    setFont(textFont);
+    setFont(DesktopFont::scaled(font(), fontSize));
     // The waiting text and the prompt are in the interface language.
     connect(&LocalizationManager::shared(), &LocalizationManager::languageChanged, this,
             [this] { refresh(); });

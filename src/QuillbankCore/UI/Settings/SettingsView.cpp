@@ -3,6 +3,7 @@
 #include "Localization/LocalizationManager.h"
 #include "UI/Settings/HistoryLimitStepper.h"
 #include "UI/Settings/HotkeyRecorderView.h"
+#include "UI/Panel/DesktopFont.h"
 #include "Preferences/SettingsStore.h"
 
 #include <QCheckBox>
@@ -14,6 +15,9 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The note's text size against a 13-point body text (see DesktopFont).
+constexpr qreal captionFontSize = 10;
 
 // A label and its control on one line, the control at the right edge.
 QHBoxLayout* labelledRow(QLabel* label, QWidget* control) {
@@ -56,9 +60,7 @@ SettingsView::SettingsView(std::shared_ptr<SettingsStore> settings, Localization
     m_limitStepper = new HistoryLimitStepper(m_historySection);
     m_limitNote = new QLabel(m_historySection);
     m_limitNote->setWordWrap(true);
-    QFont caption = m_limitNote->font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.85);
-    m_limitNote->setFont(caption);
+    m_limitNote->setFont(DesktopFont::scaled(m_limitNote->font(), captionFontSize));
     m_limitNote->setForegroundRole(QPalette::PlaceholderText);
     auto* historyLayout = new QVBoxLayout(m_historySection);
     historyLayout->addLayout(labelledRow(m_limitLabel, m_limitStepper));
