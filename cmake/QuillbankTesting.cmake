@@ -4,7 +4,9 @@
 # One GoogleTest program; its main() (tests/support/QtTestMain.cpp) holds a QApplication. unit and ui programs run on Qt's offscreen platform; X11 programs run
 # each test on a private Xvfb server with a window manager (none with NO_WM), a tray host with TRAY and
 # no XTEST extension with NO_XTEST, via scripts/with-x.sh. WAYLAND programs run each test in a
-# private headless sway session with Xwayland, via scripts/with-sway.sh.
+# private headless sway session with Xwayland, via scripts/with-sway.sh. Every other test runs in
+# a session of its own too (home, XDG folders, runtime folder, D-Bus session bus:
+# scripts/with-session.sh).
 function(quillbank_add_test name)
     cmake_parse_arguments(ARG "X11;NO_WM;TRAY;NO_XTEST;WAYLAND" "LABEL" "SOURCES;LIBRARIES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES} "${PROJECT_SOURCE_DIR}/tests/support/QtTestMain.cpp")
@@ -43,6 +45,9 @@ function(quillbank_add_test name)
             PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 120 RUN_SERIAL TRUE
             DISCOVERY_TIMEOUT 60)
     else()
+        # Programs such a test starts see a session of their own, not the developer's desktop.
+        set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
+            "${PROJECT_SOURCE_DIR}/scripts/with-session.sh")
         gtest_discover_tests(${name}
             DISCOVERY_MODE PRE_TEST
             TEST_PREFIX "${name}."

@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
-# Runs one command on a private X server: Xvfb, the openbox window manager (EWMH activation) and
-# fresh XDG folders in a temporary directory, all removed afterwards. The command's exit code is
-# returned. Options before the command: --no-wm (no window manager), --tray (a tray host, trayer),
+# Runs one command on a private X server: Xvfb, the openbox window manager (EWMH activation), in a
+# session of its own (scripts/with-session.sh: home, XDG folders, runtime folder and D-Bus session
+# bus in a temporary directory), all removed afterwards. The command's exit code is returned.
+# Options before the command: --no-wm (no window manager), --tray (a tray host, trayer),
 # --no-xtest (an X server without the XTEST extension, where keys cannot be synthesized).
 set -uo pipefail
+
+# The window manager and the tray host belong to the private session too: the caller's home could
+# give them key bindings that take the hot key.
+if [ "${1:-}" != "--in-private-session" ]; then
+  exec "$(dirname "$0")/with-session.sh" "$0" --in-private-session "$@"
+fi
+shift
 
 wm=1
 tray=0
@@ -45,10 +53,6 @@ fi
 export DISPLAY=":$(tr -d '[:space:]' <"$tmp/display")"
 unset WAYLAND_DISPLAY
 
-export XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data" XDG_CACHE_HOME="$tmp/cache"
-export XDG_STATE_HOME="$tmp/state" XDG_RUNTIME_DIR="$tmp/runtime"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=xcb
 
 if [ "$wm" = 1 ]; then

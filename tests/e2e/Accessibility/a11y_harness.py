@@ -467,6 +467,10 @@ def _is_viewable(window_id):
 # Running a test file
 
 
+# The exit code of a test file that could not run here; CTest's SKIP_RETURN_CODE.
+SKIPPED_EXIT = 77
+
+
 class _CountingResult(unittest.TextTestResult):
     def __init__(self, *args, **kwargs):
         super().__init__(*args, **kwargs)
@@ -491,8 +495,9 @@ class _CountingResult(unittest.TextTestResult):
 
 
 def main(describe_options=None, overall_timeout=240):
-    """Runs the unittest cases of __main__ with `bus` started; prints "N passed, N failed" last;
-    exit code 0 or 1.
+    """Runs the unittest cases of __main__ with `bus` started; prints "N passed, N failed" last
+    (", N skipped" after it when tests were skipped); exit code 0, 1, or SKIPPED_EXIT when every
+    test was skipped.
 
     describe_options(parser) adds the file's own options; their values are in this module's
     `options`. A file that runs past overall_timeout fails with a message instead of hanging.
@@ -553,5 +558,10 @@ def main(describe_options=None, overall_timeout=240):
     elif result.testsRun == 0:
         print("no tests ran", flush=True)
         failed += 1
-    print(f"{result.passed} passed, {failed} failed", flush=True)
-    return 0 if failed == 0 else 1
+    skipped = len(result.skipped)
+    print(f"{result.passed} passed, {failed} failed" + (f", {skipped} skipped" if skipped else ""),
+          flush=True)
+    if failed:
+        return 1
+    # A file whose every test was skipped here ran nothing: ctest shows it as skipped.
+    return SKIPPED_EXIT if result.passed == 0 and skipped else 0

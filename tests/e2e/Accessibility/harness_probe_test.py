@@ -146,6 +146,43 @@ class CleanupTest(unittest.TestCase):
         self.assert_all_gone(pids)
 
 
+class RunSummaryTest(unittest.TestCase):
+    """A test file whose tests were all skipped here shows as skipped, never as passed."""
+
+    CHILD = textwrap.dedent("""
+        import sys, unittest
+        sys.path.insert(0, {folder!r})
+        import a11y_harness as a11y
+
+        class Cases(unittest.TestCase):
+            def test_skipped(self):
+                self.skipTest("cannot run here")
+
+            def test_maybe(self):
+                if {skip_all!r}:
+                    self.skipTest("cannot run here either")
+
+        sys.exit(a11y.main())
+    """)
+
+    def test_the_closing_line_and_exit_code_tell_skipped_tests(self):
+        folder = os.path.dirname(os.path.abspath(__file__))
+        with_x = os.path.join(folder, "..", "..", "..", "scripts", "with-x.sh")
+        cases = [
+            # skip every test, closing line, exit code
+            (True, "0 passed, 0 failed, 2 skipped", a11y.SKIPPED_EXIT),
+            (False, "1 passed, 0 failed, 1 skipped", 0),
+        ]
+        for skip_all, closing, exit_code in cases:
+            with self.subTest(skip_all=skip_all):
+                code = self.CHILD.format(folder=folder, skip_all=skip_all)
+                child = subprocess.run([with_x, "--no-wm", sys.executable, "-c", code],
+                                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                       check=False)
+                self.assertEqual(child.stdout.strip().splitlines()[-1], closing, child.stdout)
+                self.assertEqual(child.returncode, exit_code, child.stdout)
+
+
 def options(parser):
     parser.add_argument("--helper", required=True, help="the capture tests' helper program")
 

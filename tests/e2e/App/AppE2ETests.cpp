@@ -111,8 +111,14 @@ TEST_F(AppE2E, AFileThatIsNotADatabaseLeavesTheTrayAloneAndTheFileUntouched) {
         << program().errors().toStdString();
 
     copyText("not recorded anywhere");
+    // The start-up stopped before the hot key: the program holds no grab on it, so another
+    // client can take it, and the key reaches that client instead of opening a panel.
+    ForeignClient other;
+    EXPECT_TRUE(other.grabInEveryLockState(HotkeyCombo{}));
     key("super+shift+v");
-    QTest::qWait(1000);
+    // --show asks the running copy, which answers from its event loop once the events before it
+    // are handled: no panel can be on its way any longer.
+    EXPECT_EQ(runProgram({"--show"}).exitCode, 0);
     EXPECT_FALSE(window(isPanel).has_value());
     EXPECT_TRUE(program().isRunning());
     QFile file(databasePath());
