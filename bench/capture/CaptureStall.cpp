@@ -16,6 +16,7 @@
 #include "Storage/BlobStore.h"
 #include "Storage/DatabaseManager.h"
 #include "Storage/HistoryStore.h"
+#include "LoopGapMeter.h"
 #include "XcbSelectionOwner.h"
 
 #include <QApplication>
@@ -40,34 +41,6 @@
 #include <thread>
 
 namespace {
-
-// The longest time between two turns of the main event loop while it runs.
-class LoopGapMeter final {
-public:
-    LoopGapMeter() {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_sinceLastTurn.nsecsElapsed());
-            m_sinceLastTurn.restart();
-        });
-    }
-    void start() {
-        m_longest = 0;
-        m_sinceLastTurn.start();
-        m_timer.start();
-    }
-    double stopMs() {
-        m_timer.stop();
-        m_longest = std::max(m_longest, m_sinceLastTurn.nsecsElapsed());
-        return double(m_longest) / 1e6;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_sinceLastTurn;
-    qint64 m_longest = 0;
-};
 
 // Another client that takes the clipboard and never answers a request for it.
 class SilentOwner final {

@@ -5,6 +5,7 @@
 #include "App/ClearHistoryPrompt.h"
 #include "App/HistoryEraser.h"
 #include "App/StatusBarController.h"
+#include "Capture/ClipStoreQueue.h"
 #include "Capture/ClipboardMonitor.h"
 #include "Hotkey/HotkeyManager.h"
 #include "Hotkey/HotkeyName.h"
@@ -88,8 +89,12 @@ void AppDelegate::applicationDidFinishLaunching() {
     // recorded.
     m_workspace = m_platform.workspace;
     const std::shared_ptr<Pasteboard> pasteboard = m_platform.pasteboard;
-    m_monitor = new ClipboardMonitor(m_store, pasteboard, m_platform.clipboardReader, m_workspace,
-                                     this);
+    // Removals that waited for the database when the program last ended are done first.
+    m_storeQueue = std::make_shared<ClipStoreQueue>(
+        m_store, ClipStoreQueue::Bounds{},
+        QDir(AppInfo::supportDirectory()).filePath(QStringLiteral("pending-removals")));
+    m_monitor = new ClipboardMonitor(m_storeQueue, pasteboard, m_platform.clipboardReader,
+                                     m_workspace, this);
     std::weak_ptr<SettingsStore> weakSettings = m_settings;
     m_monitor->setHistoryLimitProvider([weakSettings] {
         const auto settings = weakSettings.lock();
@@ -107,8 +112,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     };
 
     // 7.
-    m_pasteService = std::make_shared<PasteService>(m_store, m_monitor, pasteboard, m_workspace,
-                                                    m_platform.pasteKeystrokeSender,
+    m_pasteService = std::make_shared<PasteService>(m_store, m_storeQueue, m_monitor, pasteboard,
+                                                    m_workspace, m_platform.pasteKeystrokeSender,
                                                     m_platform.accessibilityTrust);
     connect(m_pasteService.get(), &PasteService::entryDamaged, m_statusBarController,
             &StatusBarController::showWarning);
@@ -264,21 +269,31 @@ void AppDelegate::showFirstStartMessage(const QString& hotkeyName, int attempt) 
 // Removing entries, the panel's size across restarts, Ctrl+, in the panel, and the panel built
 // ahead of its first show.
 void AppDelegate::wirePanelUpkeep() {
-    m_eraser = new HistoryEraser(m_store, this);
+    m_eraser = new HistoryEraser(m_store, m_storeQueue, this);
     const QPointer<PanelController> panel = m_panelController;
+    // The panel leaves a removed entry out until the store has removed it, however long another
+    // process holds the database.
     m_panelController->onRemove = [eraser = m_eraser, panel](const ClipboardItem& item) {
         if (!eraser) return;
-        eraser->remove(item.id, [panel, id = item.id](std::optional<bool>) {
+        eraser->remove(item.id, [panel, id = item.id](bool) {
             if (panel) panel->removalFinished(id);
         });
     };
-    m_statusBarController->onClearHistory = [eraser = m_eraser] {
+    m_statusBarController->onClearHistory = [eraser = m_eraser, panel,
+                                             monitor = m_monitor] {
         if (!eraser) return;
-        eraser->count([eraser](std::optional<qint64> count) {
+        eraser->count([eraser, panel, monitor](std::optional<qint64> count) {
             // Nothing to ask about an empty history, nor when the count could not be read.
             if (!eraser || !count || *count == 0) return;
-            ClearHistoryPrompt::open(*count, [eraser] {
-                if (eraser) eraser->removeAll({});
+            ClearHistoryPrompt::open(*count, [eraser, panel, monitor] {
+                if (!eraser) return;
+                // Everything copied before the confirmation goes: a copy still being read is
+                // dropped, and the ones waiting for the store are removed with the rest.
+                if (monitor) monitor->dropCopiesUnderWay();
+                if (panel) panel->clearStarted();
+                eraser->removeAll([panel](bool) {
+                    if (panel) panel->clearFinished();
+                });
             });
         });
     };

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class ClipStoreQueue;
 class ClipboardMonitor;
 class HistoryEraser;
 class HistoryStore;
@@ -60,6 +61,8 @@ private:
     QPointer<StatusBarController> m_statusBarController;
     QPointer<ClipboardMonitor> m_monitor;
     std::shared_ptr<HistoryStore> m_store;
+    // Every write of the history after the start-up, in the order asked for.
+    std::shared_ptr<ClipStoreQueue> m_storeQueue;
     QPointer<PanelController> m_panelController;
     std::shared_ptr<PasteService> m_pasteService;
     std::shared_ptr<UserDefaults> m_defaults;

@@ -8,30 +8,36 @@
 #include <memory>
 #include <optional>
 
+class ClipStoreQueue;
 class HistoryStore;
 
 // Removes entries from the history away from the main thread: another process may hold the
-// database for seconds, and the interface does not wait for it. The work runs on one worker of
-// its own, in the order it was asked for; each answer comes back on the main thread. A failure is
-// printed on stderr, and the answer then carries none.
+// database for seconds, and the interface does not wait for it. A removal goes into the store's
+// queue after the copies and the other work given before it, waits there for a held database as
+// they do, and is done once it answers (or, should the program end first, at the next start).
+// Each answer comes back on the main thread.
 class HistoryEraser final : public QObject {
     Q_OBJECT
 
 public:
-    explicit HistoryEraser(std::shared_ptr<HistoryStore> store, QObject* parent = nullptr);
-    // Waits for the work already asked for.
+    HistoryEraser(std::shared_ptr<HistoryStore> store, std::shared_ptr<ClipStoreQueue> storeQueue,
+                  QObject* parent = nullptr);
+    // Waits for the count asked for.
     ~HistoryEraser() override;
 
-    // Whether the entry was there and went.
-    void remove(const QString& id, std::function<void(std::optional<bool>)> done);
+    // `done` learns whether the entry is gone: false only when the removal failed for another
+    // reason than a busy database (stderr says which).
+    void remove(const QString& id, std::function<void(bool)> done);
+    // How many entries the history holds; none when that cannot be read. Read at once, without
+    // waiting for the store's queue.
     void count(std::function<void(std::optional<qint64>)> done);
-    // How many entries went.
-    void removeAll(std::function<void(std::optional<qint64>)> done);
+    // Every entry, also those of the copies waiting for the store.
+    void removeAll(std::function<void(bool)> done);
 
 private:
-    template <class Result, class Work>
-    void run(Work work, const char* what, std::function<void(std::optional<Result>)> done);
+    std::function<void(bool)> onMainThread(std::function<void(bool)> done);
 
     std::shared_ptr<HistoryStore> m_store;
+    std::shared_ptr<ClipStoreQueue> m_storeQueue;
     QThreadPool m_worker;
 };

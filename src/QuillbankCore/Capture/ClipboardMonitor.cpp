@@ -5,6 +5,7 @@
 #include "Platform/Pasteboard.h"
 #include "Platform/Workspace.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QPointer>
 #include <QTimer>
@@ -33,17 +34,32 @@ ClipboardMonitor::ClipboardMonitor(std::shared_ptr<HistoryStore> store,
                                    std::shared_ptr<Pasteboard> pasteboard,
                                    std::shared_ptr<ClipboardReader> reader,
                                    std::shared_ptr<Workspace> workspace, QObject* parent)
+    : ClipboardMonitor(std::make_shared<ClipStoreQueue>(std::move(store)), std::move(pasteboard),
+                       std::move(reader), std::move(workspace), parent) {}
+
+ClipboardMonitor::ClipboardMonitor(std::shared_ptr<ClipStoreQueue> storeQueue,
+                                   std::shared_ptr<Pasteboard> pasteboard,
+                                   std::shared_ptr<ClipboardReader> reader,
+                                   std::shared_ptr<Workspace> workspace, QObject* parent)
     : QObject(parent)
     , m_pasteboard(std::move(pasteboard))
     , m_workspace(std::move(workspace))
     , m_lastChangeCount(m_pasteboard->changeCount())
     , m_historyLimitProvider(defaultHistoryLimit)
-    , m_storeQueue(std::make_unique<ClipStoreQueue>(std::move(store)))
+    , m_storeQueue(std::move(storeQueue))
     , m_reads(std::make_unique<ClipboardReadWorker>(std::move(reader))) {
     connect(m_reads.get(), &ClipboardReadWorker::readEnded, this, &ClipboardMonitor::storeClips,
             Qt::QueuedConnection);
-    m_storeQueue->setOnDone([this] {
-        QMetaObject::invokeMethod(this, &ClipboardMonitor::settleCatchUps, Qt::QueuedConnection);
+    // The queue may outlive the monitor (others give it work too): the answer goes through the
+    // application and finds the monitor, or nothing, on the main thread.
+    m_storeQueue->setOnDone([monitor = QPointer<ClipboardMonitor>(this)] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [monitor] {
+                if (monitor)
+                    monitor->settleCatchUps();
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -51,6 +67,7 @@ ClipboardMonitor::~ClipboardMonitor() {
     if (m_started)
         m_pasteboard->setChangeHandler({});
     m_reads.reset();
+    m_storeQueue->setOnDone({});
     m_storeQueue.reset();
 }
 
@@ -72,6 +89,13 @@ void ClipboardMonitor::setHistoryLimitProvider(std::function<qint64()> provider)
 
 void ClipboardMonitor::markSelfWrite(qint64 changeCount) {
     m_selfWriteChangeCount = changeCount;
+}
+
+void ClipboardMonitor::dropCopiesUnderWay() {
+    m_reads->discardUnfinished();
+    // A change announced but not looked at yet would be read after the drop.
+    m_lastChangeCount = m_pasteboard->changeCount();
+    m_selfWriteChangeCount.reset();
 }
 
 void ClipboardMonitor::scheduleCheck() {

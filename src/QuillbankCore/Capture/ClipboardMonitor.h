@@ -31,8 +31,13 @@ public:
     ClipboardMonitor(std::shared_ptr<HistoryStore> store, std::shared_ptr<Pasteboard> pasteboard,
                      std::shared_ptr<ClipboardReader> reader, std::shared_ptr<Workspace> workspace,
                      QObject* parent = nullptr);
-    // Stores the clip in hand; clips that wait for a database held by another process only
-    // while it answers.
+    // Hands its clips to `storeQueue`, which others may give work too.
+    ClipboardMonitor(std::shared_ptr<ClipStoreQueue> storeQueue,
+                     std::shared_ptr<Pasteboard> pasteboard, std::shared_ptr<ClipboardReader> reader,
+                     std::shared_ptr<Workspace> workspace, QObject* parent = nullptr);
+    // Ends the reads and lets go of the store's queue, which, with its last owner, stores the
+    // clip in hand, and the clips that wait for a database held by another process only while it
+    // answers.
     ~ClipboardMonitor() override;
 
     // Starts following the pasteboard's changes; a second call does nothing. There is no stop.
@@ -66,6 +71,12 @@ public:
     // that still wait for a database held by another process are left to the store's queue,
     // which names them as it ends. Called once, at the end.
     void finishPending(std::chrono::milliseconds bound, std::function<void()> done);
+
+    // Drops every copy announced so far that has not reached the store's queue: reads under way
+    // or about to begin, and clips not handed over yet. What is on the clipboard now is then
+    // taken as seen, as at the start. For a Clear History: nothing copied before it may be
+    // stored after it.
+    void dropCopiesUnderWay();
 
 private:
     // Runs from the event loop after the count rose: never inside a write of ours, which tells
@@ -103,7 +114,7 @@ private:
     quint64 m_readThrough = 0;
     quint64 m_storeJobGiven = 0;
     std::vector<CatchUp> m_catchUps;
-    std::unique_ptr<ClipStoreQueue> m_storeQueue;
+    std::shared_ptr<ClipStoreQueue> m_storeQueue;
     // Declared last, so destroyed first: no clip comes back once the rest is gone.
     std::unique_ptr<ClipboardReadWorker> m_reads;
 };

@@ -63,6 +63,14 @@ ClipboardReadWorker::Ended ClipboardReadWorker::takeEnded() {
     return {std::exchange(m_clips, {}), m_readThrough};
 }
 
+void ClipboardReadWorker::discardUnfinished() {
+    const std::lock_guard lock(m_mutex);
+    m_clips.clear();
+    // The reads asked for so far still run, so that their requests count as read, but their
+    // clips are dropped.
+    m_discardThrough = m_requested;
+}
+
 std::optional<NewClip> ClipboardReadWorker::readClip(const SourceApp& sourceApp) {
     PasteboardSnapshot snapshot;
     const ClipboardReader::Outcome outcome =
@@ -92,7 +100,7 @@ void ClipboardReadWorker::run() {
 
         lock.lock();
         m_reading = false;
-        if (clip)
+        if (clip && number > m_discardThrough)
             m_clips.append(*std::move(clip));
         m_readThrough = number;
         m_idle.notify_all();

@@ -50,6 +50,9 @@ public:
         quint64 readThrough = 0;
     };
     Ended takeEnded();
+    // Forgets every read asked for so far: the clips not yet taken, and the clips of the reads
+    // under way or waiting, which are dropped when they end.
+    void discardUnfinished();
 
 signals:
     // A read has ended, with a clip or without.
@@ -67,6 +70,7 @@ private:
     std::optional<SourceApp> m_request;
     quint64 m_requested = 0;
     quint64 m_readThrough = 0;
+    quint64 m_discardThrough = 0;
     bool m_reading = false;
     bool m_stopping = false;
     QList<NewClip> m_clips;

@@ -1,5 +1,6 @@
 #include "PasteService.h"
 
+#include "Capture/ClipStoreQueue.h"
 #include "Capture/ClipboardMonitor.h"
 #include "Capture/PasteboardClassifier.h"
 #include "Localization/LocalizationManager.h"
@@ -29,13 +30,15 @@ bool hasBlob(ClipboardItemType type) {
 
 } // namespace
 
-PasteService::PasteService(std::shared_ptr<HistoryStore> store, ClipboardMonitor* monitor,
+PasteService::PasteService(std::shared_ptr<HistoryStore> store,
+                           std::shared_ptr<ClipStoreQueue> storeQueue, ClipboardMonitor* monitor,
                            std::shared_ptr<Pasteboard> pasteboard,
                            std::shared_ptr<Workspace> workspace,
                            std::shared_ptr<PasteKeystrokeSender> keystrokeSender,
                            std::shared_ptr<AccessibilityTrust> trust, QObject* parent)
     : QObject(parent)
     , m_store(std::move(store))
+    , m_storeQueue(std::move(storeQueue))
     , m_monitor(monitor)
     , m_pasteboard(std::move(pasteboard))
     , m_workspace(std::move(workspace))
@@ -50,11 +53,8 @@ PasteService::Outcome PasteService::paste(const ClipboardItem& item,
         reportDamaged(item);
         return Outcome::damaged;
     }
-    try {
-        m_store->markUsed(item.id, QDateTime::currentDateTimeUtc());
-    } catch (...) {
-        // The paste matters more than the record of it.
-    }
+    // Another process may hold the database for seconds: the paste does not wait for it.
+    m_storeQueue->enqueueMarkUsed(item.id, QDateTime::currentDateTimeUtc());
     if (!m_trust->isTrusted())
         return Outcome::needsAccessibility;
     const std::optional<RunningApplication> target =

@@ -13,6 +13,7 @@
 #include <optional>
 
 class AccessibilityTrust;
+class ClipStoreQueue;
 class ClipboardMonitor;
 class HistoryStore;
 class Pasteboard;
@@ -36,14 +37,16 @@ public:
         damaged,
     };
 
-    // The monitor is held weakly: once it is gone, writes set no own-write marker.
-    PasteService(std::shared_ptr<HistoryStore> store, ClipboardMonitor* monitor,
+    // The monitor is held weakly: once it is gone, writes set no own-write marker. The use of an
+    // entry is recorded through `storeQueue`, after the store work asked for before it.
+    PasteService(std::shared_ptr<HistoryStore> store, std::shared_ptr<ClipStoreQueue> storeQueue,
+                 ClipboardMonitor* monitor,
                  std::shared_ptr<Pasteboard> pasteboard, std::shared_ptr<Workspace> workspace,
                  std::shared_ptr<PasteKeystrokeSender> keystrokeSender,
                  std::shared_ptr<AccessibilityTrust> trust, QObject* parent = nullptr);
     ~PasteService() override;
 
-    // Returns without waiting for the keystroke, which follows 0.05 s after the activation
+    // Returns without waiting for the keystroke or the database, which follows 0.05 s after the activation
     // request (also without a previous application: it then goes to the window in front). The
     // keystroke is the one the receiving window pastes on; a window that pastes the primary
     // selection finds the entry there too.
@@ -70,6 +73,7 @@ private:
     void reportDamaged(const ClipboardItem& item);
 
     std::shared_ptr<HistoryStore> m_store;
+    std::shared_ptr<ClipStoreQueue> m_storeQueue;
     QPointer<ClipboardMonitor> m_monitor;
     std::shared_ptr<Pasteboard> m_pasteboard;
     std::shared_ptr<Workspace> m_workspace;

@@ -68,9 +68,13 @@ TEST_F(AppE2E, RecordsCopiesThenPastesWhatTheUserFinds) {
     key("Return");
     ASSERT_TRUE(target.waitForLine("TEXT:alpha note")) << target.output().toStdString();
     EXPECT_TRUE(waitForNoWindow(isPanel));
-    EXPECT_EQ(query("SELECT count(*) FROM clipboardItem WHERE textContent = 'alpha note' "
-                    "AND lastUsedAt IS NOT NULL"),
-              QStringList{"1"});
+    // The use is recorded on the store's worker, after the keystroke has gone out.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return query("SELECT count(*) FROM clipboardItem WHERE textContent = 'alpha note' "
+                         "AND lastUsedAt IS NOT NULL") == QStringList{"1"};
+        },
+        timeoutMs));
     // The paste-back is not recorded again: still eight entries, alpha not moved to the top.
     EXPECT_EQ(entryCount(), 8);
     EXPECT_EQ(query("SELECT textContent FROM clipboardItem ORDER BY createdAt DESC LIMIT 1"),

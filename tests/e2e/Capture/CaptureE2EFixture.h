@@ -2,6 +2,7 @@
 
 // The capture and the paste-back wired as the program wires them, on the X server of the test:
 // a real store on temporary files, the real clipboard, workspace, keystrokes and trust test.
+#include "Capture/ClipStoreQueue.h"
 #include "Capture/ClipboardMonitor.h"
 #include "Capture/PasteboardClassifier.h"
 #include "Paste/PasteService.h"
@@ -73,9 +74,10 @@ class CaptureE2E : public testing::Test {
 protected:
     CaptureE2E() {
         monitor = std::make_unique<ClipboardMonitor>(
-            temp.store, pasteboard, std::make_shared<XcbClipboardReader>(), workspace);
+            storeQueue, pasteboard, std::make_shared<XcbClipboardReader>(), workspace);
         monitor->start();
-        service = std::make_unique<PasteService>(temp.store, monitor.get(), pasteboard, workspace,
+        service = std::make_unique<PasteService>(temp.store, storeQueue, monitor.get(), pasteboard,
+                                                 workspace,
                                                  std::make_shared<XTestPasteKeystrokeSender>(),
                                                  std::make_shared<X11AccessibilityTrust>());
     }
@@ -165,6 +167,7 @@ protected:
     }
 
     TempHistoryStore temp;
+    std::shared_ptr<ClipStoreQueue> storeQueue = std::make_shared<ClipStoreQueue>(temp.store);
     std::shared_ptr<QtPasteboard> pasteboard = std::make_shared<QtPasteboard>();
     std::shared_ptr<X11Workspace> workspace = std::make_shared<X11Workspace>();
     std::unique_ptr<ClipboardMonitor> monitor;

@@ -109,6 +109,8 @@ TEST_F(CaptureE2E, PasteReachesTheApplicationThatWasInFrontAndIsNotRecordedAgain
     const ClipboardItem item = pasteIntoTargetBehindOwnWindow("from the history");
 
     monitor->captureNow();
+    // The use is recorded on the store's worker.
+    ASSERT_TRUE(storeQueue->waitUntilIdle(std::chrono::milliseconds(timeoutMs)));
     const QList<ClipboardItem> items = temp.store->recentItems();
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0].createdAt, item.createdAt);

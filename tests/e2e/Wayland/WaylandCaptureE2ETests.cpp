@@ -1,5 +1,6 @@
 // Runs inside a headless sway session with Xwayland (scripts/with-sway.sh): WAYLAND_DISPLAY and
 // DISPLAY are the session's, and nothing else of the machine's desktop is in reach.
+#include "Capture/ClipStoreQueue.h"
 #include "Capture/ClipboardMonitor.h"
 #include "Capture/PasteboardClassifier.h"
 #include "Paste/PasteService.h"
@@ -91,11 +92,12 @@ struct NativeCopy {
 class WaylandCaptureE2E : public testing::Test {
 protected:
     WaylandCaptureE2E() {
-        monitor = std::make_unique<ClipboardMonitor>(temp.store, services.pasteboard,
+        monitor = std::make_unique<ClipboardMonitor>(storeQueue, services.pasteboard,
                                                      services.clipboardReader, services.workspace);
         monitor->start();
-        service = std::make_unique<PasteService>(temp.store, monitor.get(), services.pasteboard,
-                                                 services.workspace, services.pasteKeystrokeSender,
+        service = std::make_unique<PasteService>(temp.store, storeQueue, monitor.get(),
+                                                 services.pasteboard, services.workspace,
+                                                 services.pasteKeystrokeSender,
                                                  services.accessibilityTrust);
     }
 
@@ -139,6 +141,7 @@ protected:
 
     PlatformServices services = PlatformServicesFactory::forSession();
     TempHistoryStore temp;
+    std::shared_ptr<ClipStoreQueue> storeQueue = std::make_shared<ClipStoreQueue>(temp.store);
     std::unique_ptr<ClipboardMonitor> monitor;
     std::unique_ptr<PasteService> service;
 

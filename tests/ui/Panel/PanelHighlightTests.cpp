@@ -4,6 +4,7 @@
 #include "PanelUiFixture.h"
 
 #include "App/HistoryEraser.h"
+#include "Capture/ClipStoreQueue.h"
 
 #include <QAccessible>
 #include <QInputMethodEvent>
@@ -130,11 +131,11 @@ TEST_F(PanelHighlight, ControlCommaHidesThePanelThenOpensTheSettings) {
 
 TEST_F(PanelHighlight, ShiftDeleteRemovesTheHighlightedEntryAndKeepsTheHighlightInPlace) {
     fill(4);
-    HistoryEraser eraser(store.temp.store);
+    HistoryEraser eraser(store.temp.store, std::make_shared<ClipStoreQueue>(store.temp.store));
     std::vector<QString> finished;
     controller.onRemove = [&](const ClipboardItem& item) {
-        eraser.remove(item.id, [&, id = item.id](std::optional<bool> removed) {
-            EXPECT_EQ(removed, true);
+        eraser.remove(item.id, [&, id = item.id](bool removed) {
+            EXPECT_TRUE(removed);
             finished.push_back(id);
             controller.removalFinished(id);
         });

@@ -6,6 +6,7 @@
 #include "TempHistoryStore.h"
 
 #include <QDateTime>
+#include <functional>
 #include <QDir>
 #include <QFile>
 #include <QSemaphore>
@@ -419,4 +420,47 @@ TEST_F(MonitorTest, HistoryKeepsTheCopyOrderWhileTheSharedPoolIsBusy) {
 
     busy.release(pool->maxThreadCount());
     pool->waitForDone();
+}
+
+// A Clear History: nothing copied before it may be stored after it, wherever its copy is then.
+TEST_F(MonitorTest, CopiesUnderWayWhenDroppedAreNeverStoredAndTheNextCopyIs) {
+    struct Case {
+        const char* name;
+        // Copies "before" and leaves it where the case says.
+        std::function<void()> copyBefore;
+    };
+    const std::vector<Case> cases = {
+        {"announced, not looked at yet", [&] { copyText("before"); }},
+        {"being read",
+         [&] {
+             reader->closeGate();
+             copyText("before");
+             ASSERT_TRUE(QTest::qWaitFor([&] { return reader->isHolding(); }, 10000));
+         }},
+        {"waiting for the read of an earlier copy",
+         [&] {
+             reader->closeGate();
+             copyText("earlier");
+             ASSERT_TRUE(QTest::qWaitFor([&] { return reader->isHolding(); }, 10000));
+             copyText("before");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const ClipboardItem& item : temp.store->recentItems())
+            temp.store->remove(item.id);
+        // The last monitor's end cancelled its reader's reads for good.
+        reader = std::make_shared<FakeClipboardReader>(pasteboard);
+        const auto monitor = startedMonitor();
+        c.copyBefore();
+
+        monitor->dropCopiesUnderWay();
+        // A held read now ends with what it reads, and the change it read stays seen.
+        reader->openGate(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !reader->isHolding(); }, 10000));
+        monitor->captureNow();
+        copyText("after");
+        // Read and stored in order: a copy from before would come first.
+        EXPECT_TRUE(waitForStored({"after"})) << storedTexts().join(", ").toStdString();
+    }
 }

@@ -1,7 +1,9 @@
+#include "Capture/ClipStoreQueue.h"
 #include "Capture/ClipboardMonitor.h"
 #include "Capture/PasteboardClassifier.h"
 #include "BlobDamage.h"
 #include "CaptureFakes.h"
+#include "HeldDatabase.h"
 #include "Paste/PasteService.h"
 #include "Platform/PasteboardType.h"
 #include "Storage/FilePathCoding.h"
@@ -22,10 +24,10 @@ class PasteServiceTest : public testing::Test {
 protected:
     PasteServiceTest() {
         monitor =
-            new ClipboardMonitor(temp.store, pasteboard,
+            new ClipboardMonitor(storeQueue, pasteboard,
                                  std::make_shared<FakeClipboardReader>(pasteboard), workspace);
-        service = std::make_unique<PasteService>(temp.store, monitor, pasteboard, workspace,
-                                                 keystrokes, trust);
+        service = std::make_unique<PasteService>(temp.store, storeQueue, monitor, pasteboard,
+                                                 workspace, keystrokes, trust);
     }
     ~PasteServiceTest() override { delete monitor; }
 
@@ -39,11 +41,18 @@ protected:
             QDateTime::currentDateTimeUtc());
     }
 
+    // Whether the newest entry's use is recorded, once the store's worker has done its work.
+    bool useRecorded() {
+        return storeQueue->waitUntilIdle(std::chrono::seconds(10)) &&
+               temp.store->recentItems().value(0).lastUsedAt.has_value();
+    }
+
     void removeBlobFile(const ClipboardItem& item) {
         ASSERT_TRUE(QFile::remove(temp.store->blobURL(item)->toLocalFile()));
     }
 
     TempHistoryStore temp;
+    std::shared_ptr<ClipStoreQueue> storeQueue = std::make_shared<ClipStoreQueue>(temp.store);
     std::shared_ptr<FakePasteboard> pasteboard = std::make_shared<FakePasteboard>();
     std::shared_ptr<FakeWorkspace> workspace = std::make_shared<FakeWorkspace>();
     std::shared_ptr<FakeKeystrokeSender> keystrokes = std::make_shared<FakeKeystrokeSender>();
@@ -133,7 +142,22 @@ TEST_F(PasteServiceTest, PasteActivatesThePreviousApplicationThenSendsTheKeystro
     EXPECT_EQ(keystrokes->sent, 0); // it follows the activation, later
     EXPECT_TRUE(QTest::qWaitFor([&] { return keystrokes->sent == 1; }, 5000));
     EXPECT_EQ(pasteboard->content().string, QString("hello"));
-    EXPECT_TRUE(temp.store->recentItems().value(0).lastUsedAt.has_value());
+    EXPECT_TRUE(useRecorded());
+}
+
+// Another process holds the database for longer than the store's busy wait: the paste does not
+// wait for it, and the use is recorded once it answers.
+TEST_F(PasteServiceTest, WhileTheDatabaseIsHeldTheKeystrokeGoesOutAndTheUseIsRecordedLater) {
+    const ClipboardItem item = stored(ClipboardItemType::text, "hello");
+    const auto lastUsed = [&] { return temp.store->item(item.id).value().lastUsedAt; };
+    {
+        HeldDatabase held(temp.folder.filePath("quillbank.sqlite"));
+        ASSERT_TRUE(held.isHeld());
+        EXPECT_EQ(service->paste(item, std::nullopt), PasteService::Outcome::pasted);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return keystrokes->sent == 1; }, 10000));
+        EXPECT_EQ(lastUsed(), std::nullopt);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lastUsed().has_value(); }, 10000));
 }
 
 TEST_F(PasteServiceTest, WithoutPreviousApplicationTheKeystrokeGoesToTheWindowInFront) {
@@ -151,7 +175,7 @@ TEST_F(PasteServiceTest, WithoutTrustTheEntryWaitsOnTheClipboard) {
               PasteService::Outcome::needsAccessibility);
 
     EXPECT_EQ(pasteboard->content().string, QString("hello"));
-    EXPECT_TRUE(temp.store->recentItems().value(0).lastUsedAt.has_value());
+    EXPECT_TRUE(useRecorded());
     EXPECT_TRUE(workspace->activated.isEmpty());
     QTest::qWait(200);
     EXPECT_EQ(keystrokes->sent, 0);

@@ -352,3 +352,21 @@ TEST_F(PanelModelTest, FilterMatchesFoldingEveryTextAfresh) {
 }
 
 } // namespace
+
+// A Clear History that waits for a held database: no list shows what it is about to remove, and
+// should it fail, the entries come back.
+TEST_F(PanelModelTest, WhileAllIsWithheldNoListShowsAnEntry) {
+    addAll(entries);
+    reloadNow(model);
+    ASSERT_FALSE(model.items().isEmpty());
+
+    model.setWithholdingAll(true);
+    EXPECT_TRUE(model.items().isEmpty());
+    EXPECT_EQ(model.selectedItem(), std::nullopt);
+    reloadNow(model);
+    EXPECT_TRUE(model.items().isEmpty());
+
+    model.setWithholdingAll(false);
+    reloadNow(model);
+    EXPECT_EQ(model.items().size(), qsizetype(entries.size()));
+}

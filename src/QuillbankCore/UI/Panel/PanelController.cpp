@@ -198,6 +198,16 @@ void PanelController::removalFinished(const QString& id) {
     m_viewModel->setWithheld(m_removing);
 }
 
+void PanelController::clearStarted() {
+    ++m_clearsUnderWay;
+    m_viewModel->setWithholdingAll(true);
+}
+
+void PanelController::clearFinished() {
+    if (m_clearsUnderWay > 0 && --m_clearsUnderWay == 0)
+        m_viewModel->setWithholdingAll(false);
+}
+
 void PanelController::show() {
     m_previousApp = m_workspace ? m_workspace->frontmostApplication() : std::nullopt;
     const quint64 showing = ++m_showing;

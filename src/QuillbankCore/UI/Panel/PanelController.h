@@ -65,6 +65,10 @@ public:
     // Tells the panel that the store has finished removing the entry `id` (successfully or not):
     // until then, a reload leaves it out.
     void removalFinished(const QString& id);
+    // Tells the panel that a Clear History was asked for and the store has not finished it: until
+    // as many clearFinished() calls, the list shows no entry.
+    void clearStarted();
+    void clearFinished();
 
     // The application that was in front when the panel was last shown.
     std::optional<RunningApplication> previousApp() const { return m_previousApp; }
@@ -145,6 +149,7 @@ private:
     QSize m_wantedSize;
     // Entries taken out of the list whose removal the store has not finished.
     QSet<QString> m_removing;
+    int m_clearsUnderWay = 0;
     bool m_keyMonitorInstalled = false;
     // Whether the window has been activated since it was last shown: a loss of focus reported
     // before that belongs to an earlier showing.

@@ -102,7 +102,15 @@ void PanelViewModel::setWithheld(QSet<QString> ids) {
     m_withheld = std::move(ids);
 }
 
+void PanelViewModel::setWithholdingAll(bool withholding) {
+    m_withholdingAll = withholding;
+    if (withholding && !m_entries.isEmpty())
+        applyList({});
+}
+
 void PanelViewModel::applyList(QList<PanelEntry> entries) {
+    if (m_withholdingAll)
+        entries.clear();
     // A list read before a removal reached the store, or answered late, still holds the entry.
     if (!m_withheld.isEmpty())
         entries.removeIf([&](const PanelEntry& e) { return m_withheld.contains(e.item().id); });

@@ -111,6 +111,9 @@ public:
     void removeItem(const QString& id);
     // Entries every list read from now on leaves out (removals still on their way to the store).
     void setWithheld(QSet<QString> ids);
+    // While set, every list read, the one shown included, leaves out every entry (a Clear
+    // History still on its way to the store).
+    void setWithholdingAll(bool withholding);
 
     // The highlighted entry, none when the list is empty. Its text may be absent (a long text).
     std::optional<ClipboardItem> selectedItem() const;
@@ -174,4 +177,5 @@ private:
     std::pair<bool, bool> m_listState{false, false};
     bool m_followFirstRow = true;
     QSet<QString> m_withheld;
+    bool m_withholdingAll = false;
 };
