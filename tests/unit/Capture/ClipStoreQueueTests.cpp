@@ -45,10 +45,11 @@ TEST(ClipStoreQueue, WhileTheDatabaseIsHeldOnlyTheNewestCopiesWaitAndTheDropIsTo
         const QList<ClipboardItem> items = temp.store->recentItems();
         ASSERT_EQ(items.size(), 2);
         EXPECT_EQ(items[0].textContent, QString("copy 5"));
-        // The oldest may have been in the store's hands already; the ones between it and the
-        // newest were dropped.
-        EXPECT_TRUE(items[1].textContent == QString("copy 4") ||
-                    items[1].textContent == QString("copy 1"));
+        // The other is the one the store had in its hands when the bound was reached, which
+        // depends on when its thread woke: any copy but the newest. The rest were dropped.
+        const QStringList olderCopies = {"copy 1", "copy 2", "copy 3", "copy 4"};
+        const QString older = items[1].textContent.value_or(QString());
+        EXPECT_TRUE(olderCopies.contains(older)) << older.toStdString();
         EXPECT_EQ(told.count('\n'), 1) << told.toStdString();
         EXPECT_TRUE(told.startsWith("quillbank: 3 copies were not recorded")) << told.toStdString();
     }
